@@ -1,0 +1,19 @@
+# The two commands of the README. Everything runs inside the project's build-and-test
+# environment (tools/env), which is made on first use.
+BUILD := build
+JOBS := $(shell nproc)
+IN_ENV := tools/env/in-env.sh
+CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=tools/cmake/mingw-w64.cmake > $(BUILD).configure.log || { cat $(BUILD).configure.log; exit 1; }
+COMPILE := cmake --build $(BUILD) -j$(JOBS)
+
+.PHONY: test run build bench
+
+test:
+	$(IN_ENV) bash -c '$(CONFIGURE) && $(COMPILE) && ctest --test-dir $(BUILD) -j$(JOBS) --output-on-failure --timeout 600'
+
+build:
+	$(IN_ENV) bash -c '$(CONFIGURE) && $(COMPILE)'
+
+run:
+	@echo "Larkdeck (the program) is not built yet: only its libraries and parts exist." >&2
+	@exit 1

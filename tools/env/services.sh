@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Starts, once per environment run, the components that tests of sound and windows need:
+# a PulseAudio server with known test devices, and an Xvfb display. Safe to call from many
+# tests at once; later calls only wait for the first. Prints the variables to export.
+#
+# Test devices:
+#   "LarkMic"      null sink with a 440 Hz tone playing into it; its monitor,
+#                  "Monitor of LarkMic", is the microphone (default source).
+#   "LarkSpeakers" null sink that is the default output; its monitor carries what is played.
+set -euo pipefail
+state=/tmp/larkdeck-services
+exec 9>"$state.lock"
+flock 9
+if [ ! -f "$state.ready" ]; then
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+    pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=file:/tmp/pulse.log \
+        --load=module-native-protocol-unix \
+        --load="module-null-sink sink_name=LarkSpeakers sink_properties=device.description=LarkSpeakers" \
+        --load="module-null-sink sink_name=LarkMic sink_properties=device.description=LarkMic" \
+        --load="module-sine sink=LarkMic frequency=440" \
+        --load="module-always-sink" 2>/dev/null
+    for _ in $(seq 100); do
+        pactl info >/dev/null 2>&1 && [ -e /tmp/.X11-unix/X77 ] && break
+        sleep 0.1
+    done
+    pactl set-default-sink LarkSpeakers
+    pactl set-default-source LarkMic.monitor
+    touch "$state.ready"
+fi
+echo "export DISPLAY=:77"
