@@ -9,7 +9,11 @@ COMPILE := cmake --build $(BUILD) -j$(JOBS)
 .PHONY: test run build bench
 
 test:
-	$(IN_ENV) bash -c '$(CONFIGURE) && $(COMPILE) && ctest --test-dir $(BUILD) -j$(JOBS) --output-on-failure --timeout 600'
+	$(IN_ENV) bash -c '$(CONFIGURE) && $(COMPILE) && ctest --test-dir $(BUILD) -j$(JOBS) -LE benchmark --output-on-failure --timeout 600'
+
+# Benchmarks print their figures; they run one at a time so they do not disturb each other.
+bench:
+	$(IN_ENV) bash -c '$(CONFIGURE) && $(COMPILE) && ctest --test-dir $(BUILD) -L benchmark -V'
 
 build:
 	$(IN_ENV) bash -c '$(CONFIGURE) && $(COMPILE)'

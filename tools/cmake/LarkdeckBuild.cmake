@@ -35,3 +35,14 @@ function(larkdeck_test name)
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
     endif()
 endfunction()
+
+# larkdeck_benchmark(NAME SOURCES ... [LIBS ...])
+# A program that measures and prints figures; it asserts nothing about speed. `make bench`
+# runs every benchmark; `make test` leaves them out.
+function(larkdeck_benchmark name)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${B_SOURCES})
+    target_link_libraries(${name} PRIVATE ${B_LIBS})
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${LARKDECK_BIN_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS benchmark)
+endfunction()
