@@ -8,9 +8,11 @@ ENV_CACHE=${LARKDECK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/larkdeck}
 ENV_SUITE=trixie
 ENV_MIRROR=${LARKDECK_MIRROR:-http://deb.debian.org/debian}
 
+# Everything that decides what the tree holds; a change to any of them makes a new tree.
+ENV_INPUTS=("$ENV_TOOLS/packages.txt" "$ENV_TOOLS/provision.sh" "$ENV_TOOLS/build-lame.sh" "$ENV_TOOLS/Windef.h")
+
 env_hash() {
-    cat "$ENV_TOOLS/packages.txt" "$ENV_TOOLS/make-env.sh" "$ENV_TOOLS/build-lame.sh" \
-        "$ENV_TOOLS/Windef.h" | sha256sum | cut -c1-16
+    cat "${ENV_INPUTS[@]}" | sha256sum | cut -c1-16
 }
 
 ENV_DIR="$ENV_CACHE/env-$ENV_SUITE-$(env_hash)"

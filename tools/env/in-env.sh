@@ -5,6 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$ENV_TOOLS/make-env.sh"
+touch "$ENV_DIR"  # marks the tree as in use; unused trees are cleaned up
 
 binds="$REPO_ROOT"
 [ -d "$REPO_ROOT/../shared" ] && binds="$binds $(cd "$REPO_ROOT/../shared" && pwd)"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs inside a fresh Debian 13 tree (see make-env.sh): installs the packages, the Chinese
+# locale, LAME's encoder DLL and the Wine prefix.
+set -euo pipefail
+here=$(dirname "$0")
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends $(grep -v '^#' "$here/packages.txt")
+apt-get clean
+echo "zh_CN.UTF-8 UTF-8" > /etc/locale.gen
+locale-gen
+"$here/build-lame.sh"
+wineboot -i
+wineserver -w
