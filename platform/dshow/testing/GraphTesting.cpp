@@ -1,5 +1,6 @@
 #include "GraphTesting.h"
 
+#include <cstring>
 #include <cwchar>
 
 ULONG RefCount(IUnknown* pUnknown)
@@ -171,4 +172,43 @@ IPin* PinById(IBaseFilter* pFilter, LPCWSTR id)
         return nullptr;
     }
     return pPin;
+}
+
+SampleFactory::SampleFactory(long bufferSize, long bufferCount)
+{
+    if (FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                                reinterpret_cast<void**>(&m_pAllocator)))) {
+        m_pAllocator = nullptr;
+        return;
+    }
+    ALLOCATOR_PROPERTIES wanted{bufferCount, bufferSize, 1, 0};
+    ALLOCATOR_PROPERTIES actual;
+    m_pAllocator->SetProperties(&wanted, &actual);
+    m_pAllocator->Commit();
+}
+
+SampleFactory::~SampleFactory()
+{
+    if (m_pAllocator != nullptr) {
+        m_pAllocator->Decommit();
+        m_pAllocator->Release();
+    }
+}
+
+IMediaSample* SampleFactory::Make(const std::vector<BYTE>& data)
+{
+    if (m_pAllocator == nullptr) {
+        return nullptr;
+    }
+    IMediaSample* pSample = nullptr;
+    if (FAILED(m_pAllocator->GetBuffer(&pSample, nullptr, nullptr, 0))) {
+        return nullptr;
+    }
+    BYTE* pData = nullptr;
+    pSample->GetPointer(&pData);
+    if (!data.empty()) {
+        std::memcpy(pData, data.data(), data.size());
+    }
+    pSample->SetActualDataLength(static_cast<long>(data.size()));
+    return pSample;
 }

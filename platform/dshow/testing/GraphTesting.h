@@ -89,5 +89,21 @@ private:
 // A Sample Grabber for audio whose callback (SampleCB) records into the recorder.
 HRESULT CreateAudioGrabber(GrabberRecorder* pRecorder, IBaseFilter** ppGrabber);
 
+// Samples from a committed memory allocator of its own, for calling a pin's Receive
+// directly.
+class SampleFactory {
+public:
+    explicit SampleFactory(long bufferSize = 8192, long bufferCount = 4);
+    ~SampleFactory();
+    SampleFactory(const SampleFactory&) = delete;
+    SampleFactory& operator=(const SampleFactory&) = delete;
+
+    // A sample holding the bytes, with one reference for the caller; NULL on failure.
+    IMediaSample* Make(const std::vector<BYTE>& data);
+
+private:
+    IMemAllocator* m_pAllocator = nullptr;
+};
+
 // The filter's pin with the given identifier (one reference), or NULL.
 IPin* PinById(IBaseFilter* pFilter, LPCWSTR id);
