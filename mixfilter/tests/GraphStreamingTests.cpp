@@ -106,8 +106,7 @@ TEST_F(GraphStreamingTest, SamplesReachTheGrabberWithTheirFlagsAndTimes)
         EXPECT_EQ(e.discontinuity, buffers[i].discontinuity) << i;
     }
 
-    m_graph.~TestGraph();
-    new (&m_graph) TestGraph();
+    m_graph.Close();
     EXPECT_EQ(0u, pGrabber->Release());
     EXPECT_EQ(0u, pFilter->Release());
     EXPECT_EQ(0u, pSource->Release());
@@ -153,8 +152,7 @@ TEST_F(GraphStreamingTest, ReceiveIsRefusedWhileStoppedAndWhileFlushing)
     EXPECT_EQ(3u, pSink->Samples().size());
 
     pInput->Release();
-    m_graph.~TestGraph();
-    new (&m_graph) TestGraph();
+    m_graph.Close();
     EXPECT_EQ(0u, pSink->Release());
     EXPECT_EQ(0u, pFilter->Release());
     EXPECT_EQ(0u, pSource->Release());
@@ -195,8 +193,7 @@ TEST_F(GraphStreamingTest, TwoInputsReachReceiveAndEndOfStreamOneAtATime)
     EXPECT_NE(sources[0]->DeliveryThreadId(), sources[1]->DeliveryThreadId());
     EXPECT_EQ(2u * perSource, recorder.Count());
 
-    m_graph.~TestGraph();
-    new (&m_graph) TestGraph();
+    m_graph.Close();
     EXPECT_EQ(0u, pGrabber->Release());
     EXPECT_EQ(0u, pFilter->Release());
     EXPECT_EQ(0u, sources[0]->Release());
@@ -244,8 +241,7 @@ TEST_F(GraphStreamingTest, OutputQueueHasAThreadOnlyWhenDownstreamMayBlock)
             EXPECT_EQ(samples[0].threadId, eos[0]);
         }
 
-        graph.~TestGraph();
-        new (&graph) TestGraph();
+        graph.Close();
         EXPECT_EQ(0u, pSink->Release());
         EXPECT_EQ(0u, pFilter->Release());
         EXPECT_EQ(0u, pSource->Release());
@@ -294,8 +290,7 @@ TEST_F(GraphStreamingTest, FlushGetsThroughWhileAReceiveIsBlockedDownstream)
     EXPECT_EQ(Pattern(128, 6), pSink->Samples()[0].data);
     EXPECT_EQ(S_OK, m_graph.Stop());
 
-    m_graph.~TestGraph();
-    new (&m_graph) TestGraph();
+    m_graph.Close();
     EXPECT_EQ(0u, pSink->Release());
     EXPECT_EQ(0u, pFilter->Release());
     EXPECT_EQ(0u, pSource->Release());

@@ -32,12 +32,19 @@ TestGraph::TestGraph()
 
 TestGraph::~TestGraph()
 {
+    Close();
+}
+
+void TestGraph::Close()
+{
     if (m_pControl != nullptr) {
         m_pControl->Stop();
         m_pControl->Release();
+        m_pControl = nullptr;
     }
     if (m_pGraph != nullptr) {
         m_pGraph->Release();
+        m_pGraph = nullptr;
     }
 }
 

@@ -41,6 +41,8 @@ public:
     TestGraph& operator=(const TestGraph&) = delete;
 
     HRESULT Created() const { return m_hr; }
+    // Stops the graph and lets it go, which removes and releases its filters.
+    void Close();
     IGraphBuilder* Graph() const { return m_pGraph; }
     HRESULT Add(IBaseFilter* pFilter, LPCWSTR name);
     // Connects an output pin to an input pin, with the type when given.
