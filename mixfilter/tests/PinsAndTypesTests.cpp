@@ -228,6 +228,26 @@ TEST_F(PinsAndTypesTest, SetMediaTypeCountsOnlyThePinsOwnList)
     EXPECT_EQ(0u, pFilter->Release());
 }
 
+TEST_F(PinsAndTypesTest, SetMediaTypeIsReachedFromTheFilterInterface)
+{
+    // As a program does that holds only the filter's IBaseFilter.
+    TestFilterOptions options;
+    options.inputs = 2;
+    TestMultiFilter* pCreated = TestMultiFilter::Create(options);
+    IBaseFilter* pBaseFilter = nullptr;
+    ASSERT_EQ(S_OK, pCreated->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pBaseFilter)));
+    CMultiIOBaseFilter* pFilter = static_cast<CMultiIOBaseFilter*>(pBaseFilter);
+    EXPECT_EQ(static_cast<CMultiIOBaseFilter*>(pCreated), pFilter);
+    CMediaType pcm = AudioType(MEDIASUBTYPE_PCM, FORMAT_WaveFormatEx);
+    CMediaType video(&MEDIATYPE_Video);
+    EXPECT_EQ(S_OK, pFilter->SetMediaType(PINDIR_INPUT, &pcm, 0));
+    EXPECT_EQ(S_OK, pFilter->SetMediaType(PINDIR_INPUT, &pcm, 1));
+    EXPECT_EQ(S_OK, pFilter->SetMediaType(PINDIR_OUTPUT, &pcm, 0));
+    EXPECT_EQ(E_FAIL, pFilter->SetMediaType(PINDIR_INPUT, &video, 0));
+    EXPECT_EQ(1u, pBaseFilter->Release());
+    EXPECT_EQ(0u, pCreated->Release());
+}
+
 TEST_F(PinsAndTypesTest, PerPinEntriesGoToTheMapOfTheirDirection)
 {
     TestFilterOptions options;
