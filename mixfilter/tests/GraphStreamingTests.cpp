@@ -7,6 +7,7 @@
 
 #include "GraphTesting.h"
 #include "PcmSource.h"
+#include "PlainSampleAllocator.h"
 #include "TestMultiFilter.h"
 #include "TestSink.h"
 
@@ -294,6 +295,54 @@ TEST_F(GraphStreamingTest, FlushGetsThroughWhileAReceiveIsBlockedDownstream)
     EXPECT_EQ(0u, pSink->Release());
     EXPECT_EQ(0u, pFilter->Release());
     EXPECT_EQ(0u, pSource->Release());
+}
+
+TEST_F(GraphStreamingTest, BuffersWithoutSampleProperties2GetFlagsTimesAndMediaTimes)
+{
+    PcmSource* pSource = PcmSource::Create();
+    SourceSample first = TimedSample(512, 1, 1000, 2000);
+    first.syncPoint = true;
+    first.discontinuity = true;
+    first.hasMediaTime = true;
+    first.mediaStart = 44;
+    first.mediaStop = 88;
+    pSource->QueueSample(first);
+    pSource->QueueSample(Sample(512, 2));
+    TestMultiFilter* pFilter = TestMultiFilter::Create();
+    TestSink* pSink = TestSink::Create(S_FALSE);
+    // The sink offers its own allocator, which the output pin takes.
+    PlainSampleAllocator* pAllocator = PlainSampleAllocator::Create();
+    ASSERT_NE(nullptr, pAllocator);
+    ASSERT_EQ(S_OK, pSink->Pin()->NotifyAllocator(pAllocator, FALSE));
+    Build({pSource}, pFilter, pSink);
+    ASSERT_EQ(static_cast<IMemAllocator*>(pAllocator), pFilter->OutputPin(0)->Allocator());
+
+    ASSERT_TRUE(SUCCEEDED(m_graph.Run()));
+    ASSERT_TRUE(WaitFor([&] { return !pSink->EndOfStreamThreads().empty(); }));
+    EXPECT_EQ(S_OK, m_graph.Stop());
+
+    auto samples = pSink->Samples();
+    ASSERT_EQ(2u, samples.size());
+    EXPECT_EQ(Pattern(512, 1), samples[0].data);
+    EXPECT_EQ(S_OK, samples[0].timeResult);
+    EXPECT_EQ(1000, samples[0].start);
+    EXPECT_EQ(2000, samples[0].stop);
+    EXPECT_TRUE(samples[0].syncPoint);
+    EXPECT_TRUE(samples[0].discontinuity);
+    EXPECT_EQ(S_OK, samples[0].mediaTimeResult);
+    EXPECT_EQ(44, samples[0].mediaStart);
+    EXPECT_EQ(88, samples[0].mediaStop);
+    EXPECT_EQ(Pattern(512, 2), samples[1].data);
+    EXPECT_EQ(VFW_E_SAMPLE_TIME_NOT_SET, samples[1].timeResult);
+    EXPECT_FALSE(samples[1].syncPoint);
+    EXPECT_FALSE(samples[1].discontinuity);
+    EXPECT_NE(S_OK, samples[1].mediaTimeResult);
+
+    m_graph.Close();
+    EXPECT_EQ(0u, pSink->Release());
+    EXPECT_EQ(0u, pFilter->Release());
+    EXPECT_EQ(0u, pSource->Release());
+    EXPECT_EQ(0u, pAllocator->Release());
 }
 
 } // namespace

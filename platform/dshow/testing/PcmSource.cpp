@@ -186,6 +186,9 @@ HRESULT PcmSource::DeliverSample(const SourceSample& sample)
     pSample->SetTime(sample.hasTime ? &start : nullptr, sample.hasTime ? &stop : nullptr);
     pSample->SetSyncPoint(sample.syncPoint);
     pSample->SetDiscontinuity(sample.discontinuity);
+    LONGLONG mediaStart = sample.mediaStart;
+    LONGLONG mediaStop = sample.mediaStop;
+    pSample->SetMediaTime(sample.hasMediaTime ? &mediaStart : nullptr, sample.hasMediaTime ? &mediaStop : nullptr);
     hr = m_pin.Deliver(pSample);
     pSample->Release();
     return hr;

@@ -17,6 +17,9 @@ struct SourceSample {
     REFERENCE_TIME stop = 0;
     bool syncPoint = false;
     bool discontinuity = false;
+    bool hasMediaTime = false;
+    LONGLONG mediaStart = 0;
+    LONGLONG mediaStop = 0;
 };
 
 // 16-bit little-endian values as sample bytes.

@@ -38,6 +38,7 @@ STDMETHODIMP TestSinkPin::Receive(IMediaSample* pSample)
     record.timeResult = pSample->GetTime(&record.start, &record.stop);
     record.syncPoint = pSample->IsSyncPoint() == S_OK;
     record.discontinuity = pSample->IsDiscontinuity() == S_OK;
+    record.mediaTimeResult = pSample->GetMediaTime(&record.mediaStart, &record.mediaStop);
     record.threadId = GetCurrentThreadId();
     std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
     m_pSink->m_samples.push_back(record);

@@ -16,6 +16,9 @@ struct ReceivedSample {
     REFERENCE_TIME stop = 0;
     bool syncPoint = false;
     bool discontinuity = false;
+    HRESULT mediaTimeResult = S_OK; // GetMediaTime's result
+    LONGLONG mediaStart = 0;
+    LONGLONG mediaStop = 0;
     DWORD threadId = 0;
 };
 
