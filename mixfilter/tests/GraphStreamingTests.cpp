@@ -59,8 +59,16 @@ protected:
         pIn->Release();
     }
 
+    // Every kit object made by a test (filters, their pins, sources, sinks) is gone by its end.
+    void TearDown() override
+    {
+        m_graph.Close();
+        EXPECT_EQ(m_objects, CBaseObject::ObjectsActive());
+    }
+
     ComApartment m_com;
     TestGraph m_graph;
+    const LONG m_objects = CBaseObject::ObjectsActive();
 };
 
 TEST_F(GraphStreamingTest, SamplesReachTheGrabberWithTheirFlagsAndTimes)
