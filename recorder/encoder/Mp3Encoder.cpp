@@ -7,19 +7,20 @@
 
 namespace {
 
-// The file functions and the library take 8-bit paths. A path the code page cannot carry
-// exactly yields an empty result rather than a look-alike name, so no other file is touched.
+// The file functions and the library take 8-bit paths, which they read in the process's
+// ANSI code page (not the thread's, which follows the user's locale and may differ). A path
+// that code page cannot carry exactly yields an empty result rather than a look-alike name,
+// so no other file is touched.
 std::string ToAnsiPath(const wchar_t* path)
 {
     if (!path || !*path)
         return std::string();
     BOOL lossy = FALSE;
-    const int length = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path, -1, nullptr, 0,
-                                           nullptr, &lossy);
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, nullptr, 0, nullptr, &lossy);
     if (length <= 1 || lossy)
         return std::string();
     std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, path, -1, &text[0], length, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, &text[0], length, nullptr, nullptr);
     text.resize(static_cast<size_t>(length - 1));
     return text;
 }

@@ -330,6 +330,27 @@ TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheAnsiCodePag
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
+TEST_F(Mp3EncoderWithFakeLame, TheFileNameFollowsTheProcessCodePageNotTheThreadLocale)
+{
+    // A user locale of English on Chinese Windows: the thread's code page becomes 1252, but
+    // the file functions still read 8-bit names in code page 936.
+    const LCID previous = GetThreadLocale();
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT)));
+    const std::wstring path = m_folder.Path(L"\u5f55\u97f3.mp3");
+    {
+        CMp3Encoder encoder;
+        OpenStereo(encoder, path);
+        Feed(encoder, 4096);
+        encoder.Finish();
+    }
+    SetThreadLocale(previous);
+
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
+    ASSERT_EQ(Calls().size(), 5u);
+    EXPECT_EQ(std::string(Calls()[4].fileName), Ansi(path));
+}
+
 TEST_F(Mp3EncoderWithFakeLame, OpenReplacesTheStreamAndFileOfARecordingInProgress)
 {
     const std::wstring first = m_folder.Path(L"first.mp3");
