@@ -14,10 +14,9 @@ const DWORD BE_CONFIG_LAME = 256;
 const LONG BE_MP3_MODE_JSTEREO = 1;
 const LONG BE_MP3_MODE_MONO = 3;
 const DWORD MPEG1 = 1;
-// Quality presets: "normal quality" leaves LAME's own settings alone; preset 4 ("r3mix")
-// switches the encoder to variable bit rate whatever the record says.
+// Quality preset that leaves LAME's own settings alone. (Preset 4, "r3mix", switches the
+// encoder to variable bit rate whatever the record says.)
 const LONG LQP_NORMAL_QUALITY = 0;
-const LONG LQP_R3MIX = 4;
 
 #pragma pack(push, 1)
 

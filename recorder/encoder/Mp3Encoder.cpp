@@ -126,8 +126,8 @@ void CMp3Encoder::FillConfig(BE_CONFIG& config, const WAVEFORMATEX& format) cons
     lame.dwReSampleRate = 0;
     lame.nMode = format.nChannels == 1 ? BE_MP3_MODE_MONO : BE_MP3_MODE_JSTEREO;
     lame.dwBitrate = 128;
-    // Not LQP_R3MIX: LAME applies that preset after reading bEnableVBR and turns variable bit
-    // rate on, which would break the promised constant 128 kbit/s stream.
+    // Not preset 4 ("r3mix"): LAME applies presets after reading bEnableVBR, and that one
+    // turns variable bit rate on, which would break the constant 128 kbit/s stream.
     lame.nPreset = LQP_NORMAL_QUALITY;
     lame.dwMpegVersion = MPEG1;
     lame.bCRC = FALSE;

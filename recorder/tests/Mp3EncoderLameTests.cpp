@@ -177,8 +177,6 @@ TEST_F(Mp3EncoderWithLame, EncodesAToneIntoConstantRateJointStereoWithAnInfoTag)
     EXPECT_EQ(tag.frames, frames - 1);
     EXPECT_EQ(tag.frames * kFrameSamples, kFedSamples + tag.delay + tag.padding);
     EXPECT_LT(tag.padding, 2 * kFrameSamples);
-    const int delay = tag.delay;
-    const int padding = tag.padding;
 
     // ffprobe's view of the same file.
     const std::string mp3 = ShellQuote(UnixPath(path));
@@ -198,8 +196,10 @@ TEST_F(Mp3EncoderWithLame, EncodesAToneIntoConstantRateJointStereoWithAnInfoTag)
     const double duration = atof(facts["duration"].c_str());
     const double frameSeconds = double(kFrameSamples) / kRate;
     EXPECT_GE(duration, kSeconds - frameSeconds) << probe;
-    EXPECT_LE(duration, kSeconds + double(delay + padding) / kRate + frameSeconds) << probe;
-    std::cout << "ffprobe:\n" << probe << "frames=" << frames << " delay=" << delay << " padding=" << padding << "\n";
+    // ffprobe may count the encoder's delay and padding into the duration.
+    EXPECT_LE(duration, kSeconds + double(tag.delay + tag.padding) / kRate + frameSeconds) << probe;
+    std::cout << "ffprobe:\n"
+              << probe << "frames=" << frames << " delay=" << tag.delay << " padding=" << tag.padding << "\n";
 
     // Decoded, the tone is still 1 kHz.
     const std::wstring raw = m_folder.Path(L"decoded.raw");
