@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
+#include <cctype>
 #include <thread>
 #include <vector>
 
