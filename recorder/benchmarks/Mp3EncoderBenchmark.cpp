@@ -1,0 +1,197 @@
+// Encoding speed through CMp3Encoder, fed as the encoder pump feeds it (4096-byte blocks),
+// against calling lame_enc.dll's beEncodeChunk directly on the same PCM in the encoder's own
+// chunk size, each writing its MP3 to a file. Prints seconds of audio per CPU second of the
+// encoding thread and the wrapper's cost relative to the direct calls.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "Mp3Encoder.h"
+
+namespace {
+
+const int kRate = 44100;
+const int kSeconds = 120;
+const int kRounds = 3;
+
+int PrintBox(const wchar_t* text, UINT)
+{
+    fwprintf(stderr, L"message box: %s\n", text);
+    return IDOK;
+}
+
+// Something like music: a few tones that drift in level, over quiet noise.
+std::vector<BYTE> MakePcm()
+{
+    const size_t frames = static_cast<size_t>(kRate) * kSeconds;
+    std::vector<BYTE> pcm(frames * 4);
+    SHORT* samples = reinterpret_cast<SHORT*>(pcm.data());
+    const double twoPi = 2 * 3.14159265358979323846;
+    uint32_t seed = 1;
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (static_cast<double>(seed >> 16) / 65536.0 - 0.5) * 0.05;
+        const double left = 0.3 * std::sin(twoPi * 220 * t) * (0.6 + 0.4 * std::sin(twoPi * 0.5 * t)) +
+                            0.2 * std::sin(twoPi * 1330 * t) + 0.1 * std::sin(twoPi * 4400 * t) + noise;
+        const double right = 0.3 * std::sin(twoPi * 330 * t) + 0.2 * std::sin(twoPi * 990 * t + 1) + noise;
+        samples[2 * i] = static_cast<SHORT>(std::lround(left * 32767));
+        samples[2 * i + 1] = static_cast<SHORT>(std::lround(right * 32767));
+    }
+    return pcm;
+}
+
+WAVEFORMATEX StereoFormat()
+{
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = kRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = kRate * 4;
+    return format;
+}
+
+double ThreadCpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
+}
+
+std::wstring TempPath(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + L"larkdeck-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name;
+}
+
+double EncodeThroughWrapper(const std::vector<BYTE>& pcm, const std::wstring& path)
+{
+    CMp3Encoder encoder;
+    const double start = ThreadCpuSeconds();
+    if (!encoder.Open(path.c_str(), StereoFormat()))
+        return -1;
+    encoder.m_InputFormat = StereoFormat();
+    for (size_t offset = 0; offset < pcm.size(); offset += 4096) {
+        WAVEHDR block = {};
+        block.lpData = reinterpret_cast<LPSTR>(const_cast<BYTE*>(pcm.data() + offset));
+        block.dwBytesRecorded = static_cast<DWORD>(std::min<size_t>(4096, pcm.size() - offset));
+        encoder.EncodeBuffer(&block);
+    }
+    encoder.Finish();
+    return ThreadCpuSeconds() - start;
+}
+
+template <typename Function>
+Function Lookup(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// The same stream, configured as the wrapper configures it, driven by hand.
+double EncodeDirectly(const std::vector<BYTE>& pcm, const std::wstring& path)
+{
+    HMODULE lame = LoadLibraryW(L"lame_enc.dll");
+    if (!lame)
+        return -1;
+    const auto initStream = Lookup<BEINITSTREAM>(lame, "beInitStream");
+    const auto encodeChunk = Lookup<BEENCODECHUNK>(lame, "beEncodeChunk");
+    const auto deinitStream = Lookup<BEDEINITSTREAM>(lame, "beDeinitStream");
+    const auto closeStream = Lookup<BECLOSESTREAM>(lame, "beCloseStream");
+    const auto writeInfoTag = Lookup<BEWRITEINFOTAG>(lame, "beWriteInfoTag");
+    if (!initStream || !encodeChunk || !deinitStream || !closeStream || !writeInfoTag) {
+        FreeLibrary(lame);
+        return -1;
+    }
+
+    const double start = ThreadCpuSeconds();
+    BE_CONFIG config;
+    memset(&config, 0, sizeof(config));
+    config.dwConfig = BE_CONFIG_LAME;
+    config.format.LHV1.dwStructVersion = 1;
+    config.format.LHV1.dwStructSize = sizeof(config);
+    config.format.LHV1.dwSampleRate = kRate;
+    config.format.LHV1.nMode = BE_MP3_MODE_JSTEREO;
+    config.format.LHV1.dwBitrate = 128;
+    config.format.LHV1.nPreset = LQP_NORMAL_QUALITY;
+    config.format.LHV1.dwMpegVersion = MPEG1;
+    config.format.LHV1.bOriginal = TRUE;
+    config.format.LHV1.bWriteVBRHeader = TRUE;
+    config.format.LHV1.bNoRes = TRUE;
+    DWORD samplesPerChunk = 0;
+    DWORD bufferSize = 0;
+    HBE_STREAM stream = nullptr;
+    double seconds = -1;
+    std::string ansiPath(path.begin(), path.end());
+    if (initStream(&config, &samplesPerChunk, &bufferSize, &stream) == 0) {
+        std::vector<BYTE> output(bufferSize);
+        FILE* file = fopen(ansiPath.c_str(), "wb");
+        const size_t chunk = samplesPerChunk * 2;
+        DWORD produced = 0;
+        for (size_t offset = 0; file && offset < pcm.size(); offset += chunk) {
+            const size_t bytes = std::min(chunk, pcm.size() - offset);
+            SHORT* samples = reinterpret_cast<SHORT*>(const_cast<BYTE*>(pcm.data() + offset));
+            if (encodeChunk(stream, static_cast<DWORD>(bytes / 2), samples, output.data(), &produced) == 0)
+                fwrite(output.data(), 1, produced, file);
+        }
+        if (file && deinitStream(stream, output.data(), &produced) == 0)
+            fwrite(output.data(), 1, produced, file);
+        closeStream(stream);
+        if (file)
+            fclose(file);
+        writeInfoTag(stream, ansiPath.c_str());
+        seconds = ThreadCpuSeconds() - start;
+    }
+    FreeLibrary(lame);
+    return seconds;
+}
+
+} // namespace
+
+int main()
+{
+    AfxSetMessageBoxHook(&PrintBox);
+    const std::vector<BYTE> pcm = MakePcm();
+    const std::wstring wrapperFile = TempPath(L"wrapper.mp3");
+    const std::wstring directFile = TempPath(L"direct.mp3");
+
+    // Best of a few alternating rounds, so a busy machine disturbs both sides alike.
+    double wrapper = 1e30;
+    double direct = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+        const double w = EncodeThroughWrapper(pcm, wrapperFile);
+        const double d = EncodeDirectly(pcm, directFile);
+        if (w <= 0 || d <= 0) {
+            fprintf(stderr, "encoding failed (is lame_enc.dll beside the benchmark?)\n");
+            return 1;
+        }
+        wrapper = std::min(wrapper, w);
+        direct = std::min(direct, d);
+    }
+    DeleteFileW(wrapperFile.c_str());
+    DeleteFileW(directFile.c_str());
+
+    const double wrapperSpeed = kSeconds / wrapper;
+    const double directSpeed = kSeconds / direct;
+    printf("MP3 encoding of %d s of 44100 Hz 16-bit stereo PCM at 128 kbit/s, best of %d rounds\n", kSeconds,
+           kRounds);
+    printf("  through CMp3Encoder (4096-byte blocks): %.1f s of audio per CPU second (%.3f CPU s)\n", wrapperSpeed,
+           wrapper);
+    printf("  beEncodeChunk directly (encoder chunks): %.1f s of audio per CPU second (%.3f CPU s)\n", directSpeed,
+           direct);
+    printf("  wrapper speed / direct speed: %.3f (wrapper cost %+.1f %%)\n", wrapperSpeed / directSpeed,
+           (wrapper / direct - 1) * 100);
+    return 0;
+}

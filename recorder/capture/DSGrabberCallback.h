@@ -1,0 +1,34 @@
+#pragma once
+// The Sample Grabber's buffer callback of a capture graph: appends every buffer of mixed PCM
+// to the graph's ring buffer, on the streaming thread that delivers it.
+// Lives by value inside its graph, which releases the Sample Grabber (the only other holder
+// of a pointer to it) before destroying it, so it counts no references.
+
+#include <windows.h>
+
+#include "QueueBuffer.h"
+#include <SampleGrabber.h>
+
+class DSGrabberCallback : public ISampleGrabberCB {
+public:
+    // Size of the ring buffer: a little more than one of the mixer's one-second buffers.
+    static const int kRingBufferSize = 200000;
+
+    DSGrabberCallback();
+    ~DSGrabberCallback();
+    DSGrabberCallback(const DSGrabberCallback&) = delete;
+    DSGrabberCallback& operator=(const DSGrabberCallback&) = delete;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
+    STDMETHODIMP BufferCB(double sampleTime, BYTE* buffer, long length) override;
+
+    // The ring buffer the encoder pump reads.
+    CQueueBuffer* GetQueueBuffer() const { return m_pQueueBuffer; }
+
+private:
+    CRITICAL_SECTION m_csCallback;
+    CQueueBuffer* m_pQueueBuffer;
+};

@@ -1,0 +1,98 @@
+#include "LinuxCommand.h"
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+typedef char*(CDECL* WineGetUnixFileName)(LPCWSTR dosName);
+
+std::wstring Widen(const std::string& utf8)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring text(static_cast<size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &text[0], length);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+std::string ReadText(const std::wstring& path)
+{
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+} // namespace
+
+std::string UnixPath(const std::wstring& windowsPath)
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const auto convert = reinterpret_cast<WineGetUnixFileName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+    if (!convert)
+        return std::string();
+    char* unixName = convert(windowsPath.c_str());
+    if (!unixName)
+        return std::string();
+    std::string result = unixName;
+    HeapFree(GetProcessHeap(), 0, unixName);
+    return result;
+}
+
+std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+int RunLinuxCommand(const std::wstring& workFolder, const std::string& command, std::string* output,
+                    DWORD timeoutMs)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::wstring stem = L"command-" + std::to_wstring(++counter);
+    const std::wstring outPath = workFolder + L"\\" + stem + L".out";
+    const std::wstring rcPath = workFolder + L"\\" + stem + L".rc";
+    const std::string unixFolder = UnixPath(workFolder);
+    if (unixFolder.empty() || command.find('"') != std::string::npos)
+        return -1;
+
+    const std::string stemUtf8(stem.begin(), stem.end());
+    const std::string script = "cd " + ShellQuote(unixFolder) + " && { " + command + "; } > " + stemUtf8 +
+                               ".out 2>&1; echo $? > " + stemUtf8 + ".tmp; mv " + stemUtf8 + ".tmp " + stemUtf8 +
+                               ".rc";
+    std::wstring commandLine = L"/bin/sh -c \"" + Widen(script) + L"\"";
+    std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
+    mutableLine.push_back(L'\0');
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(L"Z:\\bin\\sh", mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return -1;
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+    if (process.hThread)
+        CloseHandle(process.hThread);
+
+    const DWORD start = GetTickCount();
+    while (GetFileAttributesW(rcPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > timeoutMs)
+            return -1;
+        Sleep(20);
+    }
+    if (output)
+        *output = ReadText(outPath);
+    return atoi(ReadText(rcPath).c_str());
+}

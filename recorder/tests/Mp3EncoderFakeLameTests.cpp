@@ -1,0 +1,396 @@
+// CMp3Encoder against a recording stand-in for lame_enc.dll (fakelame/), which lacks
+// beWriteInfoTag, so the tag goes through beWriteVBRHeader.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakeLameControl.h"
+#include "MessageBoxRecorder.h"
+#include "Mp3Encoder.h"
+#include "PcmTone.h"
+#include "ScratchFolder.h"
+
+namespace {
+
+std::string Ansi(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &result[0], length, nullptr, nullptr);
+    result.resize(static_cast<size_t>(length - 1));
+    return result;
+}
+
+std::string Repeat(char c, size_t count)
+{
+    return std::string(count, c);
+}
+
+std::string FileText(const std::wstring& path)
+{
+    const std::vector<BYTE> bytes = ReadAllBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// True when no one else has the file open.
+bool IsClosed(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+template <typename Function>
+Function Control(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+class Mp3EncoderWithFakeLame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Held by the test too, so the stand-in's record outlives each encoder.
+        m_lame = LoadLibraryW(L"lame_enc.dll");
+        ASSERT_NE(m_lame, nullptr);
+        m_reset = Control<FAKELAME_RESET>(m_lame, "FakeLame_Reset");
+        m_callCount = Control<FAKELAME_CALLCOUNT>(m_lame, "FakeLame_CallCount");
+        m_getCall = Control<FAKELAME_GETCALL>(m_lame, "FakeLame_GetCall");
+        m_lastConfig = Control<FAKELAME_LASTCONFIG>(m_lame, "FakeLame_LastConfig");
+        ASSERT_TRUE(m_reset && m_callCount && m_getCall && m_lastConfig);
+        Behave(FakeLameBehaviour());
+    }
+    void TearDown() override
+    {
+        if (m_lame)
+            FreeLibrary(m_lame);
+    }
+
+    void Behave(const FakeLameBehaviour& behaviour) { m_reset(&behaviour); }
+
+    std::vector<FakeLameCall> Calls() const
+    {
+        std::vector<FakeLameCall> calls(static_cast<size_t>(m_callCount()));
+        for (size_t i = 0; i < calls.size(); ++i)
+            m_getCall(static_cast<int>(i), &calls[i]);
+        return calls;
+    }
+    std::vector<std::string> CallNames() const
+    {
+        std::vector<std::string> names;
+        for (const FakeLameCall& call : Calls())
+            names.push_back(call.name);
+        return names;
+    }
+    std::vector<DWORD> EncodedValueCounts() const
+    {
+        std::vector<DWORD> counts;
+        for (const FakeLameCall& call : Calls())
+            if (std::string(call.name) == "beEncodeChunk")
+                counts.push_back(call.sampleValues);
+        return counts;
+    }
+
+    // Opens a stereo stream on path and stores the format, as the main window does.
+    void OpenStereo(CMp3Encoder& encoder, const std::wstring& path)
+    {
+        ASSERT_TRUE(encoder.Open(path.c_str(), PcmFormat(2)));
+        encoder.m_InputFormat = PcmFormat(2);
+    }
+
+    static void Feed(CMp3Encoder& encoder, DWORD bytes)
+    {
+        const std::vector<BYTE> pcm(bytes, 0x11);
+        const WAVEHDR block = Block(pcm.data(), bytes);
+        EXPECT_TRUE(encoder.EncodeBuffer(&block));
+    }
+
+    HMODULE m_lame = nullptr;
+    FAKELAME_RESET m_reset = nullptr;
+    FAKELAME_CALLCOUNT m_callCount = nullptr;
+    FAKELAME_GETCALL m_getCall = nullptr;
+    FAKELAME_LASTCONFIG m_lastConfig = nullptr;
+    MessageBoxRecorder m_boxes;
+    ScratchFolder m_folder;
+};
+
+// The configuration record as LAME's DLL reads it: the values the recorder sets, at their
+// byte offsets in the packed 331-byte record; every other byte zero.
+std::vector<BYTE> ExpectedConfig(DWORD sampleRate, DWORD mode)
+{
+    std::vector<BYTE> image(331, 0);
+    const struct {
+        size_t offset;
+        DWORD value;
+    } fields[] = {
+        {0, 256},          // dwConfig: BE_CONFIG_LAME
+        {4, 1},            // dwStructVersion
+        {8, 331},          // dwStructSize
+        {12, sampleRate},  // dwSampleRate
+        {20, mode},        // nMode
+        {24, 128},         // dwBitrate
+        {32, 0},           // nPreset: normal quality (LAME's preset 4 would turn VBR on)
+        {36, 1},           // dwMpegVersion: MPEG-1
+        {60, 1},           // bOriginal
+        {64, 1},           // bWriteVBRHeader
+        {84, 1},           // bNoRes
+    };
+    for (const auto& field : fields)
+        memcpy(&image[field.offset], &field.value, sizeof(field.value));
+    return image;
+}
+
+TEST_F(Mp3EncoderWithFakeLame, ConfiguresLameFromTheFormat)
+{
+    const struct {
+        WORD channels;
+        DWORD sampleRate;
+        DWORD mode;
+    } cases[] = {
+        {2, 44100, 1},  // joint stereo
+        {1, 44100, 3},  // mono
+        {1, 22050, 3},  // the rate is passed on, not resampled
+    };
+    CMp3Encoder encoder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        ASSERT_TRUE(encoder.Open(m_folder.Path(L"config.mp3").c_str(), PcmFormat(c.channels, c.sampleRate)));
+        BE_CONFIG config;
+        ASSERT_TRUE(m_lastConfig(&config));
+        const BYTE* raw = reinterpret_cast<const BYTE*>(&config);
+        EXPECT_EQ(std::vector<BYTE>(raw, raw + sizeof(config)), ExpectedConfig(c.sampleRate, c.mode));
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(Mp3EncoderWithFakeLame, CutsEachBlockIntoChunksOfTheEncodersSize)
+{
+    // The stand-in asks for 2304 sample values a call: chunks of 4608 bytes.
+    const struct {
+        DWORD blockBytes;
+        std::vector<DWORD> valuesPerCall;
+    } cases[] = {
+        {4096, {2048}},
+        {4608, {2304}},
+        {10000, {2304, 2304, 392}},
+        {9216, {2304, 2304}},
+        {4097, {2048}},  // an odd last byte is not encoded
+        {0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blockBytes);
+        Behave(FakeLameBehaviour());
+        const std::wstring path = m_folder.Path(L"chunks.mp3");
+        {
+            CMp3Encoder encoder;
+            OpenStereo(encoder, path);
+            Feed(encoder, c.blockBytes);
+            EXPECT_EQ(EncodedValueCounts(), c.valuesPerCall);
+            encoder.Finish();
+        }
+        EXPECT_EQ(FileText(path), Repeat('E', 100 * c.valuesPerCall.size()) + "TTTT");
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(Mp3EncoderWithFakeLame, FinishWritesTheTailClosesThenTagsTheClosedFile)
+{
+    const std::wstring path = m_folder.Path(L"take.mp3");
+    CMp3Encoder encoder;
+    OpenStereo(encoder, path);
+    Feed(encoder, 4096);
+    encoder.Finish();
+
+    const std::vector<FakeLameCall> calls = Calls();
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beDeinitStream",
+                                                      "beCloseStream", "beWriteVBRHeader"}));
+    ASSERT_EQ(calls.size(), 5u);
+    for (size_t i = 1; i <= 3; ++i)
+        EXPECT_EQ(calls[i].stream, kFakeLameStream) << calls[i].name;
+    const FakeLameCall& tag = calls[4];
+    EXPECT_EQ(std::string(tag.fileName), Ansi(path));
+    EXPECT_TRUE(tag.fileClosed);
+    EXPECT_EQ(tag.fileSize, 104);
+    EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
+
+    // A second Finish (the window closing after Stop) finds no file open.
+    encoder.Finish();
+    Feed(encoder, 4096);
+    EXPECT_EQ(Calls().size(), 5u);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(Mp3EncoderWithFakeLame, AnEncoderErrorClosesTheStreamAndKeepsWhatWasWritten)
+{
+    FakeLameBehaviour behaviour;
+    behaviour.failingEncodeCall = 2;
+    behaviour.encodeError = 7;
+    Behave(behaviour);
+    const std::wstring path = m_folder.Path(L"broken.mp3");
+    CMp3Encoder encoder;
+    OpenStereo(encoder, path);
+
+    Feed(encoder, 10000);
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beEncodeChunk",
+                                                      "beCloseStream"}));
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"m_ForMp3_Proc_hEncodeChunk() failed (7)"});
+
+    // Later blocks are dropped; Finish only closes the file: no tail, no tag.
+    Feed(encoder, 4096);
+    encoder.Finish();
+    encoder.Finish();
+    EXPECT_EQ(Calls().size(), 4u);
+    EXPECT_TRUE(IsClosed(path));
+    EXPECT_EQ(FileText(path), Repeat('E', 100));
+    EXPECT_EQ(m_boxes.Texts().size(), 1u);
+
+    // The next recording starts afresh.
+    Behave(FakeLameBehaviour());
+    OpenStereo(encoder, m_folder.Path(L"next.mp3"));
+    Feed(encoder, 4096);
+    encoder.Finish();
+    EXPECT_EQ(FileText(m_folder.Path(L"next.mp3")), Repeat('E', 100) + "TTTT");
+}
+
+TEST_F(Mp3EncoderWithFakeLame, AFailedFlushLeavesTheFileForTheNextFinish)
+{
+    FakeLameBehaviour behaviour;
+    behaviour.deinitError = 9;
+    Behave(behaviour);
+    const std::wstring path = m_folder.Path(L"unflushed.mp3");
+    CMp3Encoder encoder;
+    OpenStereo(encoder, path);
+    Feed(encoder, 4096);
+
+    encoder.Finish();
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beDeinitStream",
+                                                      "beCloseStream"}));
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"beExitStream failed (9)"});
+    EXPECT_FALSE(IsClosed(path));
+
+    encoder.Finish();
+    EXPECT_EQ(Calls().size(), 4u);
+    EXPECT_TRUE(IsClosed(path));
+    EXPECT_EQ(FileText(path), Repeat('E', 100));
+}
+
+TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
+{
+    const std::wstring missingFolder = m_folder.Path(L"no such folder\\take.mp3");
+    // Thai is outside code page 936: such a name has no 8-bit form for the file functions.
+    const std::wstring foreignName = m_folder.Path(L"\u0e40\u0e1e\u0e25\u0e07.mp3");
+    const struct {
+        const char* name;
+        BE_ERR initError;
+        std::wstring path;
+        std::wstring message;
+    } cases[] = {
+        {"encoder refuses the stream", 3, m_folder.Path(L"refused.mp3"), L"Error opening encoding stream (3)"},
+        {"folder does not exist", 0, missingFolder, L"Error creating file " + missingFolder},
+        {"name outside the code page", 0, foreignName, L"Error creating file " + foreignName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLameBehaviour behaviour;
+        behaviour.initError = c.initError;
+        Behave(behaviour);
+        m_boxes.Clear();
+        CMp3Encoder encoder;
+        EXPECT_FALSE(encoder.Open(c.path.c_str(), PcmFormat(2)));
+        EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{c.message});
+        EXPECT_FALSE(PathExists(c.path));
+
+        encoder.m_InputFormat = PcmFormat(2);
+        Feed(encoder, 4096);
+        encoder.Finish();
+        EXPECT_EQ(CallNames(), std::vector<std::string>{"beInitStream"});
+        EXPECT_EQ(m_boxes.Texts().size(), 1u);
+    }
+    EXPECT_FALSE(PathExists(m_folder.Path(L"no such folder")));
+}
+
+TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheAnsiCodePage)
+{
+    ASSERT_EQ(GetACP(), 936u) << "the environment runs Wine with code page 936";
+    const std::wstring path = m_folder.Path(L"\u6211\u7684\u5f55\u97f3 \u7b2c1\u9996.mp3");
+    CMp3Encoder encoder;
+    OpenStereo(encoder, path);
+    Feed(encoder, 4096);
+    encoder.Finish();
+
+    EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
+    const std::vector<FakeLameCall> calls = Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(std::string(calls[4].fileName), Ansi(path));
+    EXPECT_EQ(calls[4].fileSize, 104);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(Mp3EncoderWithFakeLame, TheFileNameFollowsTheProcessCodePageNotTheThreadLocale)
+{
+    // A user locale of English on Chinese Windows: the thread's code page becomes 1252, but
+    // the file functions still read 8-bit names in code page 936.
+    const LCID previous = GetThreadLocale();
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT)));
+    const std::wstring path = m_folder.Path(L"\u5f55\u97f3.mp3");
+    {
+        CMp3Encoder encoder;
+        OpenStereo(encoder, path);
+        Feed(encoder, 4096);
+        encoder.Finish();
+    }
+    SetThreadLocale(previous);
+
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
+    ASSERT_EQ(Calls().size(), 5u);
+    EXPECT_EQ(std::string(Calls()[4].fileName), Ansi(path));
+}
+
+TEST_F(Mp3EncoderWithFakeLame, OpenReplacesTheStreamAndFileOfARecordingInProgress)
+{
+    const std::wstring first = m_folder.Path(L"first.mp3");
+    const std::wstring second = m_folder.Path(L"second.mp3");
+    WriteAllBytes(second, "an older recording, overwritten");
+    CMp3Encoder encoder;
+    OpenStereo(encoder, first);
+    Feed(encoder, 4096);
+    OpenStereo(encoder, second);
+    Feed(encoder, 4096);
+    encoder.Finish();
+
+    EXPECT_TRUE(IsClosed(first));
+    EXPECT_EQ(FileText(first), Repeat('E', 100));
+    EXPECT_EQ(FileText(second), Repeat('E', 100) + "TTTT");
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beInitStream", "beEncodeChunk",
+                                                      "beDeinitStream", "beCloseStream", "beWriteVBRHeader"}));
+}
+
+TEST_F(Mp3EncoderWithFakeLame, BlocksFedBeforeTheInputFormatIsStoredAreDropped)
+{
+    // Without the format the chunk size is zero; the block must not be looped over forever.
+    CMp3Encoder encoder;
+    ASSERT_TRUE(encoder.Open(m_folder.Path(L"no format.mp3").c_str(), PcmFormat(2)));
+    Feed(encoder, 4096);
+    EXPECT_TRUE(EncodedValueCounts().empty());
+    EXPECT_TRUE(encoder.EncodeBuffer(nullptr));
+}
+
+TEST_F(Mp3EncoderWithFakeLame, AShortWriteToTheFileIsReported)
+{
+    // Linux's /dev/full takes no bytes. Chunks larger than the file stream's buffer go
+    // straight to the device, so the short write shows at once.
+    FakeLameBehaviour behaviour;
+    behaviour.bytesPerChunk = 8192;
+    Behave(behaviour);
+    CMp3Encoder encoder;
+    OpenStereo(encoder, L"Z:\\dev\\full");
+    Feed(encoder, 4096);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"Output file write error"});
+}
+
+} // namespace

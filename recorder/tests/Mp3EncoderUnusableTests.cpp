@@ -1,0 +1,41 @@
+// Built twice: beside no lame_enc.dll at all, and beside one that lacks a required entry
+// point. EXPECTED_LOAD_ERROR is the box each must show once, at construction.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "MessageBoxRecorder.h"
+#include "Mp3Encoder.h"
+#include "PcmTone.h"
+#include "ScratchFolder.h"
+
+namespace {
+
+TEST(Mp3EncoderWithoutUsableLame, ReportsOnceThenDropsEverythingSilently)
+{
+    MessageBoxRecorder boxes;
+    ScratchFolder folder;
+    const std::wstring existing = folder.Path(L"earlier take.mp3");
+    const std::wstring fresh = folder.Path(L"new take.mp3");
+    WriteAllBytes(existing, "keep me");
+
+    CMp3Encoder encoder;
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"" EXPECTED_LOAD_ERROR});
+    boxes.Clear();
+
+    EXPECT_FALSE(encoder.Open(existing.c_str(), PcmFormat(2)));
+    EXPECT_FALSE(encoder.Open(fresh.c_str(), PcmFormat(2)));
+    encoder.m_InputFormat = PcmFormat(2);
+    const std::vector<BYTE> pcm = MakeStereoTone(1000, 0.1);
+    const WAVEHDR block = Block(pcm.data(), static_cast<DWORD>(pcm.size()));
+    EXPECT_TRUE(encoder.EncodeBuffer(&block));
+    encoder.Finish();
+
+    EXPECT_TRUE(boxes.Texts().empty());
+    const std::vector<BYTE> kept = ReadAllBytes(existing);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    EXPECT_FALSE(PathExists(fresh));
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// 16-bit stereo PCM of a sine tone, the same on both channels.
+
+#include <windows.h>
+
+#include <cmath>
+#include <vector>
+
+inline std::vector<BYTE> MakeStereoTone(double frequency, double seconds, int sampleRate = 44100)
+{
+    const int frames = static_cast<int>(std::lround(seconds * sampleRate));
+    std::vector<BYTE> pcm(static_cast<size_t>(frames) * 4);
+    SHORT* samples = reinterpret_cast<SHORT*>(pcm.data());
+    for (int i = 0; i < frames; ++i) {
+        const double value = 0.5 * 32767.0 * std::sin(2.0 * 3.14159265358979323846 * frequency * i / sampleRate);
+        samples[2 * i] = samples[2 * i + 1] = static_cast<SHORT>(std::lround(value));
+    }
+    return pcm;
+}
+
+inline WAVEFORMATEX PcmFormat(WORD channels, DWORD sampleRate = 44100, WORD bits = 16)
+{
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = channels;
+    format.nSamplesPerSec = sampleRate;
+    format.wBitsPerSample = bits;
+    format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    format.nAvgBytesPerSec = sampleRate * format.nBlockAlign;
+    return format;
+}
+
+inline WAVEHDR Block(const BYTE* data, DWORD bytes)
+{
+    WAVEHDR block = {};
+    block.lpData = reinterpret_cast<LPSTR>(const_cast<BYTE*>(data));
+    block.dwBytesRecorded = bytes;
+    return block;
+}
