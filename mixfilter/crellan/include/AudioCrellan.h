@@ -9,7 +9,7 @@
 
 #include <streams.h>
 
-#include "CMultiIOBaseFilter.h"
+#include "MultiIOBaseFilter.h"
 #include "CSettingsInterface.h"
 #include "InputPairing.h"
 

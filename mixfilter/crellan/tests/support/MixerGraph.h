@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "CMultiIOBaseFilter.h"
+#include "MultiIOBaseFilter.h"
 #include "RecordingSink.h"
 #include "SampleGrabber.h"
 #include "TestPcmSource.h"
