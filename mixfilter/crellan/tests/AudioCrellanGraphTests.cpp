@@ -245,8 +245,10 @@ TEST_F(AudioCrellanGraph, InputConnectedAfterTheOutputIsRefused)
 
 TEST_F(AudioCrellanGraph, PauseWithoutInputsActivatesNothing)
 {
+    // Without input 0 the output offers no type, so the connection names one.
     MixerGraph graph(MixerGraph::Consumer::RecordingSink);
-    ASSERT_EQ(graph.ConnectOutput(), S_OK);
+    TestPcmSource* model = graph.AddUnconnectedSource();
+    ASSERT_EQ(graph.ConnectOutput(&model->Type()), S_OK);
     EXPECT_EQ(graph.Mixer()->Pause(), S_OK);
     EXPECT_EQ(graph.MixerState(), State_Paused);
     EXPECT_EQ(graph.Mixer()->Pause(), S_OK);
@@ -260,7 +262,7 @@ TEST_F(AudioCrellanGraph, PauseWithInputOneOnlyStreams)
 {
     MixerGraph graph(MixerGraph::Consumer::RecordingSink);
     TestPcmSource* source = graph.AddSource(1);
-    ASSERT_EQ(graph.ConnectOutput(), S_OK);
+    ASSERT_EQ(graph.ConnectOutput(&source->Type()), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
     EXPECT_EQ(graph.MixerState(), State_Running);
     ASSERT_EQ(source->SendEndOfStream(), S_OK);

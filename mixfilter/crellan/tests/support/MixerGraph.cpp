@@ -85,6 +85,16 @@ MixerGraph::~MixerGraph()
 {
     if (m_control)
         m_control->Stop();
+    // When Run fails half-way, Wine's graph believes it is stopped and leaves the filters
+    // it had paused as they are; they cannot leave the graph until they stop.
+    ComPtr<IEnumFilters> filters;
+    if (m_graph && SUCCEEDED(m_graph->EnumFilters(&filters))) {
+        IBaseFilter* filter = nullptr;
+        while (filters->Next(1, &filter, nullptr) == S_OK) {
+            filter->Stop();
+            filter->Release();
+        }
+    }
     if (m_consumerInput != nullptr)
         m_consumerInput->Release();
     if (m_grabbed) {
@@ -123,9 +133,9 @@ HRESULT MixerGraph::ConnectSource(TestPcmSource* source, int input)
     return m_graph->ConnectDirect(source->Output(), MixerPin(id).Get(), nullptr);
 }
 
-HRESULT MixerGraph::ConnectOutput()
+HRESULT MixerGraph::ConnectOutput(const AM_MEDIA_TYPE* type)
 {
-    return m_graph->ConnectDirect(MixerPin(L"Output 0").Get(), m_consumerInput, nullptr);
+    return m_graph->ConnectDirect(MixerPin(L"Output 0").Get(), m_consumerInput, type);
 }
 
 HRESULT MixerGraph::Run()

@@ -51,7 +51,8 @@ public:
     TestPcmSource* AddUnconnectedSource(WORD bitsPerSample = 16, long bufferSize = 8192,
                                         long bufferCount = 4);
     HRESULT ConnectSource(TestPcmSource* source, int input);
-    HRESULT ConnectOutput();
+    // With a type, or with the one the mixer's output offers.
+    HRESULT ConnectOutput(const AM_MEDIA_TYPE* type = nullptr);
 
     HRESULT Run();
     HRESULT Stop();
