@@ -8,6 +8,8 @@ root=$1; shift
 workdir=$1; shift
 
 mount --make-rprivate /
+# Loopback only, for tests of sockets on 127.0.0.1.
+[ -n "${ENV_PRIVATE_NET:-}" ] && ip link set lo up
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount --rbind /sys "$root/sys"

@@ -13,13 +13,14 @@ exec 9>"$state.lock"
 flock 9
 if [ ! -f "$state.ready" ]; then
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-    Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+    # Started detached from our output, so callers that wait for it (ctest) do not hang.
+    Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/tmp/xvfb.log 2>&1 9>&- &
     pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=file:/tmp/pulse.log \
         --load=module-native-protocol-unix \
         --load="module-null-sink sink_name=LarkSpeakers sink_properties=device.description=LarkSpeakers" \
         --load="module-null-sink sink_name=LarkMic sink_properties=device.description=LarkMic" \
         --load="module-sine sink=LarkMic frequency=440" \
-        --load="module-always-sink" 2>/dev/null
+        --load="module-always-sink" </dev/null >/dev/null 2>&1 9>&-
     for _ in $(seq 100); do
         pactl info >/dev/null 2>&1 && [ -e /tmp/.X11-unix/X77 ] && break
         sleep 0.1
