@@ -36,8 +36,22 @@ STDMETHODIMP GrabbedBuffers::QueryInterface(REFIID iid, void** object)
 STDMETHODIMP GrabbedBuffers::BufferCB(double, BYTE* buffer, LONG length)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_buffers.emplace_back(buffer, buffer + length);
+    m_totalBytes += length;
+    if (m_keeping)
+        m_buffers.emplace_back(buffer, buffer + length);
     return S_OK;
+}
+
+void GrabbedBuffers::SetKeeping(bool keeping)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_keeping = keeping;
+}
+
+unsigned long long GrabbedBuffers::TotalBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_totalBytes;
 }
 
 std::vector<Bytes> GrabbedBuffers::Buffers() const

@@ -31,9 +31,14 @@ public:
     STDMETHODIMP BufferCB(double, BYTE* buffer, LONG length) override;
 
     std::vector<Bytes> Buffers() const;
+    // Counting only, for runs too long to keep every buffer.
+    void SetKeeping(bool keeping);
+    unsigned long long TotalBytes() const;
 
 private:
     mutable std::mutex m_lock;
+    bool m_keeping = true;
+    unsigned long long m_totalBytes = 0;
     std::vector<Bytes> m_buffers;
 };
 
@@ -66,6 +71,7 @@ public:
     // What reached the consumer: each sample's bytes, in order.
     std::vector<Bytes> Delivered() const;
     RecordingSink* Sink() const { return m_sink; }
+    GrabbedBuffers* Grabbed() const { return m_grabbed.get(); }
 
 private:
     ComPtr<IGraphBuilder> m_graph;
