@@ -320,7 +320,8 @@ STDMETHODIMP AudioCrellan::Pause()
     if (m_State == State_Paused)
         return S_OK;
     if (!IsAnyInputConnected()) {
-        // Nothing can ever arrive: tell downstream at once that the stream is over.
+        // Nothing will ever stream: pause without activating a pin, and announce the end of
+        // the stream (it reaches downstream only through an output that is already active).
         m_OutputPins[0]->DeliverEndOfStream();
         m_State = State_Paused;
         return S_OK;

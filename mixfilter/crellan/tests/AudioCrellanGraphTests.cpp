@@ -243,6 +243,16 @@ TEST_F(AudioCrellanGraph, InputConnectedAfterTheOutputIsRefused)
     EXPECT_EQ(graph.MixerObject()->SetMediaType(PINDIR_OUTPUT, &late->Type(), 0), S_OK);
 }
 
+TEST_F(AudioCrellanGraph, OutputRefusesTypesOtherThanPcm)
+{
+    MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+    TestPcmSource* source = graph.AddSource(0);
+    CMediaType floating(source->Type());
+    floating.SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT);
+    EXPECT_TRUE(FAILED(graph.ConnectOutput(&floating)));
+    EXPECT_EQ(graph.ConnectOutput(), S_OK);
+}
+
 TEST_F(AudioCrellanGraph, PauseWithoutInputsActivatesNothing)
 {
     // Without input 0 the output offers no type, so the connection names one.

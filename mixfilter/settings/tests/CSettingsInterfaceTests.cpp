@@ -80,6 +80,11 @@ TEST(SettingsStore, ValueTextsThroughGetParameter)
         EXPECT_EQ(reading.text, c.expected) << c.name;
         EXPECT_EQ(reading.length, std::strlen(c.expected)) << c.name;
     }
+    // The listing writes numbers alike, but bool as a word.
+    const std::string listing = Listing(store);
+    for (const char* line : {"Parameter name: pi Value: 3.14\r\n", "Parameter name: two Value: 2.00\r\n",
+                             "Parameter name: on Value: true\r\n", "Parameter name: off Value: false\r\n"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line;
 }
 
 TEST(SettingsStore, GetParameterReadsTheVariableInPlace)

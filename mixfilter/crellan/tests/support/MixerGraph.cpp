@@ -62,15 +62,17 @@ std::vector<Bytes> GrabbedBuffers::Buffers() const
 
 MixerGraph::MixerGraph(Consumer consumer) : m_consumerInput(nullptr), m_sink(nullptr)
 {
-    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                     &m_graph);
+    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IGraphBuilder, &m_graph),
+              S_OK);
     m_graph.As(&m_control);
-    CreateFromCrellan(CLSID_QuenbyAudioMixer, IID_IBaseFilter, &m_mixer);
-    m_graph->AddFilter(m_mixer.Get(), QUENBY_AUDIO_MIXER_NAME);
+    EXPECT_EQ(CreateFromCrellan(CLSID_QuenbyAudioMixer, IID_IBaseFilter, &m_mixer), S_OK);
+    EXPECT_EQ(m_graph->AddFilter(m_mixer.Get(), QUENBY_AUDIO_MIXER_NAME), S_OK);
 
     if (consumer == Consumer::SampleGrabber) {
-        CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                         &m_consumer);
+        EXPECT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IBaseFilter, &m_consumer),
+                  S_OK);
         ComPtr<ISampleGrabber> grabber;
         m_consumer.As(&grabber);
         m_grabbed.reset(new GrabbedBuffers);
