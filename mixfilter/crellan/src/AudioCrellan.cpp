@@ -1,5 +1,6 @@
 #include "AudioCrellan.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -24,16 +25,18 @@ const PCMWAVEFORMAT* PcmFormat(const AM_MEDIA_TYPE& type)
     return reinterpret_cast<const PCMWAVEFORMAT*>(type.pbFormat);
 }
 
-PcmBlock DataOf(IMediaSample* sample, const BYTE* data)
-{
-    const long length = sample->GetActualDataLength();
-    return {data, length > 0 ? static_cast<std::size_t>(length) : 0};
-}
-
 std::size_t CapacityOf(IMediaSample* buffer)
 {
     const long size = buffer->GetSize();
     return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
+// A length that claims more than the buffer holds is not believed.
+PcmBlock DataOf(IMediaSample* sample, const BYTE* data)
+{
+    const long length = sample->GetActualDataLength();
+    const std::size_t claimed = length > 0 ? static_cast<std::size_t>(length) : 0;
+    return {data, std::min(claimed, CapacityOf(sample))};
 }
 
 } // namespace

@@ -214,7 +214,7 @@ TEST_F(AudioMixingPropertiesPage, ShowsInARealPropertyFrame)
 
 TEST(AudioMixingPropertiesResources, DialogTemplate)
 {
-    HRSRC found = FindResourceW(Crellan(), MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(5) /* RT_DIALOG */);
+    HRSRC found = FindResourceW(Crellan(), MAKEINTRESOURCEW(101), RT_DIALOG);
     ASSERT_NE(found, nullptr);
     auto data = static_cast<const BYTE*>(LockResource(LoadResource(Crellan(), found)));
     ASSERT_NE(data, nullptr);

@@ -82,8 +82,9 @@ TEST(SettingsStore, ValueTextsThroughGetParameter)
     }
     // The listing writes numbers alike, but bool as a word.
     const std::string listing = Listing(store);
-    for (const char* line : {"Parameter name: pi Value: 3.14\r\n", "Parameter name: two Value: 2.00\r\n",
-                             "Parameter name: on Value: true\r\n", "Parameter name: off Value: false\r\n"})
+    for (const char* line :
+         {"Parameter name: pi Value: 3.14\r\n", "Parameter name: two Value: 2.00\r\n",
+          "Parameter name: on Value: true\r\n", "Parameter name: off Value: false\r\n"})
         EXPECT_NE(listing.find(line), std::string::npos) << line;
 }
 
@@ -303,7 +304,8 @@ TEST(SettingsStore, NullArgumentsAreRefused)
 
 TEST(SettingsStore, InterfaceIdentity)
 {
-    const GUID expected = {0x388eef20, 0x40cc, 0x4752, {0xa0, 0xff, 0x66, 0xaa, 0x5c, 0x4a, 0xf8, 0xfa}};
+    const GUID expected = {0x388eef20, 0x40cc, 0x4752,
+                           {0xa0, 0xff, 0x66, 0xaa, 0x5c, 0x4a, 0xf8, 0xfa}};
     EXPECT_TRUE(IsEqualGUID(IID_ISettingsInterface, expected));
     EXPECT_TRUE(IsEqualGUID(__uuidof(ISettingsInterface), expected));
 }

@@ -110,7 +110,8 @@ TEST(ParameterTable, DoubleEqualityIsExact)
     EXPECT_TRUE(table.Set("d", StringToDouble("0.1")));
     EXPECT_FALSE(table.Set("d", StringToDouble("0.10000001")));
     EXPECT_TRUE(table.Set("d", 0.0)) << "0.0 equals -0.0";
-    EXPECT_FALSE(table.Set("d", std::numeric_limits<double>::quiet_NaN())) << "a NaN equals nothing";
+    EXPECT_FALSE(table.Set("d", std::numeric_limits<double>::quiet_NaN()))
+        << "a NaN equals nothing";
 }
 
 TEST(ParameterTable, TextEqualityIsCaseSensitive)
