@@ -156,31 +156,25 @@ HRESULT CMultiIOBaseFilter::InitializeOutputSample(IMediaSample* pSample, IMedia
         return hr;
     }
 
-    bool propertiesSet = false;
     IMediaSample2* pOutSample2 = nullptr;
     if (SUCCEEDED(pOutSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&pOutSample2)))) {
         AM_SAMPLE2_PROPERTIES outProps;
         std::memset(&outProps, 0, sizeof(outProps));
-        const DWORD headerSize = FIELD_OFFSET(AM_SAMPLE2_PROPERTIES, tStart);
-        if (SUCCEEDED(pOutSample2->GetProperties(headerSize, reinterpret_cast<BYTE*>(&outProps)))) {
-            outProps.dwTypeSpecificFlags = pProps->dwTypeSpecificFlags;
-            outProps.dwSampleFlags = (outProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) |
-                                     (pProps->dwSampleFlags & ~static_cast<DWORD>(AM_SAMPLE_TYPECHANGED));
-            outProps.tStart = pProps->tStart;
-            outProps.tStop = pProps->tStop;
-            // Up to the times only, so the buffer keeps its own data length.
-            outProps.cbData = FIELD_OFFSET(AM_SAMPLE2_PROPERTIES, dwStreamId);
-            propertiesSet = SUCCEEDED(pOutSample2->SetProperties(outProps.cbData, reinterpret_cast<BYTE*>(&outProps)));
-        }
+        pOutSample2->GetProperties(FIELD_OFFSET(AM_SAMPLE2_PROPERTIES, tStart), reinterpret_cast<BYTE*>(&outProps));
+        outProps.dwTypeSpecificFlags = pProps->dwTypeSpecificFlags;
+        outProps.dwSampleFlags = (outProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) |
+                                 (pProps->dwSampleFlags & ~static_cast<DWORD>(AM_SAMPLE_TYPECHANGED));
+        outProps.tStart = pProps->tStart;
+        outProps.tStop = pProps->tStop;
+        // Up to the times only, so the buffer keeps its own data length.
+        outProps.cbData = FIELD_OFFSET(AM_SAMPLE2_PROPERTIES, dwStreamId);
+        pOutSample2->SetProperties(outProps.cbData, reinterpret_cast<BYTE*>(&outProps));
         pOutSample2->Release();
-    }
-
-    // Samples that cannot take the properties at once get them one by one.
-    if (!propertiesSet) {
+    } else {
         if (pProps->dwSampleFlags & AM_SAMPLE_TIMEVALID) {
             REFERENCE_TIME start = pProps->tStart;
             REFERENCE_TIME stop = pProps->tStop;
-            pOutSample->SetTime(&start, (pProps->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr);
+            pOutSample->SetTime(&start, &stop);
         }
         if (pProps->dwSampleFlags & AM_SAMPLE_SPLICEPOINT) {
             pOutSample->SetSyncPoint(TRUE);

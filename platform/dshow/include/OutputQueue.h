@@ -33,8 +33,9 @@ public:
     // Sends a batch that is not yet full.
     void SendAnyway();
 
-    // Takes over the sample's reference. S_FALSE while flushing; the failure of an earlier
-    // delivery until the next flush or Reset.
+    // Takes over the sample's reference. Without a thread, the downstream pin's answer;
+    // with one, S_OK. Once downstream answered S_FALSE or failed, that answer (and no
+    // delivery) until the next flush or Reset.
     HRESULT Receive(IMediaSample* pSample);
     HRESULT ReceiveMultiple(IMediaSample** ppSamples, long nSamples, long* nSamplesProcessed);
     // Forgets the failure of an earlier delivery.
@@ -58,13 +59,13 @@ private:
     static DWORD WINAPI ThreadProc(LPVOID pv);
     void ThreadLoop();
     // Delivers one item on the current thread; called with no lock held.
-    void Process(const Item& item);
+    HRESULT Process(const Item& item);
     // Sends the samples waiting in m_batch, if any.
-    void DeliverBatch();
+    HRESULT DeliverBatch();
     HRESULT DeliverSamples(std::vector<IMediaSample*>& samples);
     void FreeQueued();
     // Queues the item for the thread, or processes it at once without one.
-    void Post(const Item& item);
+    HRESULT Post(const Item& item);
 
     IPin* m_pPin;                // referenced
     IMemInputPin* m_pInputPin;   // referenced

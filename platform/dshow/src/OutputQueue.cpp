@@ -111,19 +111,19 @@ void COutputQueue::ThreadLoop()
     }
 }
 
-void COutputQueue::Post(const Item& item)
+HRESULT COutputQueue::Post(const Item& item)
 {
     if (m_hThread == nullptr) {
-        Process(item);
-        return;
+        return Process(item);
     }
     CAutoLock lock(this);
     m_queue.push_back(item);
     ResetEvent(m_hIdle);
     SetEvent(m_hWork);
+    return m_hr;
 }
 
-void COutputQueue::Process(const Item& item)
+HRESULT COutputQueue::Process(const Item& item)
 {
     switch (item.kind) {
     case ItemKind::Sample: {
@@ -133,26 +133,21 @@ void COutputQueue::Process(const Item& item)
             m_batch.push_back(item.pSample);
             full = static_cast<LONG>(m_batch.size()) >= m_lBatchSize;
         }
-        if (full) {
-            DeliverBatch();
-        }
-        break;
+        return full ? DeliverBatch() : S_OK;
     }
     case ItemKind::SendAnyway:
-        DeliverBatch();
-        break;
+        return DeliverBatch();
     case ItemKind::EndOfStream:
         DeliverBatch();
-        m_pPin->EndOfStream();
-        break;
+        return m_pPin->EndOfStream();
     case ItemKind::NewSegment:
         DeliverBatch();
-        m_pPin->NewSegment(item.tStart, item.tStop, item.dRate);
-        break;
+        return m_pPin->NewSegment(item.tStart, item.tStop, item.dRate);
     }
+    return S_OK;
 }
 
-void COutputQueue::DeliverBatch()
+HRESULT COutputQueue::DeliverBatch()
 {
     std::vector<IMediaSample*> samples;
     {
@@ -160,23 +155,22 @@ void COutputQueue::DeliverBatch()
         samples.swap(m_batch);
         m_batch.reserve(samples.capacity());
     }
-    if (!samples.empty()) {
-        DeliverSamples(samples);
-    }
+    return samples.empty() ? S_OK : DeliverSamples(samples);
 }
 
 HRESULT COutputQueue::DeliverSamples(std::vector<IMediaSample*>& samples)
 {
     HRESULT hr = m_hr;
-    if (SUCCEEDED(hr)) {
+    if (hr == S_OK) {
         if (samples.size() == 1) {
             hr = m_pInputPin->Receive(samples[0]);
         } else {
             long processed = 0;
             hr = m_pInputPin->ReceiveMultiple(samples.data(), static_cast<long>(samples.size()), &processed);
         }
-        // Once downstream refuses, later samples are dropped until a flush or Reset.
-        if (FAILED(hr)) {
+        // Once downstream refuses (S_FALSE or a failure), later samples are dropped until
+        // a flush or Reset, as the pin asked.
+        if (hr != S_OK) {
             m_hr = hr;
         }
     }
@@ -223,18 +217,22 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
 {
     *nSamplesProcessed = 0;
     HRESULT hr = m_hr;
-    if (FAILED(hr) || (m_bFlushing && m_bFlushingOpt)) {
+    if (hr != S_OK || (m_bFlushing && m_bFlushingOpt)) {
         for (long i = 0; i < nSamples; ++i) {
             ppSamples[i]->Release();
         }
-        return FAILED(hr) ? hr : S_FALSE;
+        return hr != S_OK ? hr : S_FALSE;
     }
+    // A direct delivery's result is the caller's answer; a queued one shows with a later call.
+    HRESULT result = S_OK;
     for (long i = 0; i < nSamples; ++i) {
-        Post(Item{ItemKind::Sample, ppSamples[i], 0, 0, 0.0});
+        hr = Post(Item{ItemKind::Sample, ppSamples[i], 0, 0, 0.0});
+        if (hr != S_OK && result == S_OK) {
+            result = hr;
+        }
         ++*nSamplesProcessed;
     }
-    // A direct delivery's failure is the caller's answer; a queued one shows with a later call.
-    return m_hr;
+    return result;
 }
 
 void COutputQueue::BeginFlush()

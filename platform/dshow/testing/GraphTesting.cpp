@@ -1,0 +1,221 @@
+#include "GraphTesting.h"
+
+#include <cstring>
+#include <cwchar>
+
+ULONG RefCount(IUnknown* pUnknown)
+{
+    pUnknown->AddRef();
+    return pUnknown->Release();
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs) {
+            return false;
+        }
+        Sleep(5);
+    }
+    return true;
+}
+
+TestGraph::TestGraph()
+{
+    m_hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                            reinterpret_cast<void**>(&m_pGraph));
+    if (SUCCEEDED(m_hr)) {
+        m_hr = m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl));
+    }
+}
+
+TestGraph::~TestGraph()
+{
+    Close();
+}
+
+void TestGraph::Close()
+{
+    if (m_pControl != nullptr) {
+        m_pControl->Stop();
+        m_pControl->Release();
+        m_pControl = nullptr;
+    }
+    if (m_pGraph != nullptr) {
+        m_pGraph->Release();
+        m_pGraph = nullptr;
+    }
+}
+
+HRESULT TestGraph::Add(IBaseFilter* pFilter, LPCWSTR name)
+{
+    return m_pGraph->AddFilter(pFilter, name);
+}
+
+HRESULT TestGraph::Connect(IPin* pOut, IPin* pIn, const AM_MEDIA_TYPE* pmt)
+{
+    return m_pGraph->ConnectDirect(pOut, pIn, pmt);
+}
+
+HRESULT TestGraph::DisconnectBoth(IPin* pPin)
+{
+    IPin* pOther = nullptr;
+    HRESULT hr = pPin->ConnectedTo(&pOther);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = m_pGraph->Disconnect(pOther);
+    if (SUCCEEDED(hr)) {
+        hr = m_pGraph->Disconnect(pPin);
+    }
+    pOther->Release();
+    return hr;
+}
+
+HRESULT TestGraph::Run()
+{
+    return m_pControl->Run();
+}
+
+HRESULT TestGraph::Pause()
+{
+    return m_pControl->Pause();
+}
+
+HRESULT TestGraph::Stop()
+{
+    return m_pControl->Stop();
+}
+
+FILTER_STATE TestGraph::State()
+{
+    OAFilterState state = State_Stopped;
+    m_pControl->GetState(5000, &state);
+    return static_cast<FILTER_STATE>(state);
+}
+
+STDMETHODIMP GrabberRecorder::QueryInterface(REFIID riid, void** ppv)
+{
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISampleGrabberCB)) {
+        *ppv = static_cast<ISampleGrabberCB*>(this);
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP GrabberRecorder::SampleCB(double, IMediaSample* pSample)
+{
+    Buffer buffer;
+    BYTE* pData = nullptr;
+    pSample->GetPointer(&pData);
+    buffer.data.assign(pData, pData + pSample->GetActualDataLength());
+    buffer.timeResult = pSample->GetTime(&buffer.start, &buffer.stop);
+    buffer.syncPoint = pSample->IsSyncPoint() == S_OK;
+    buffer.discontinuity = pSample->IsDiscontinuity() == S_OK;
+    buffer.threadId = GetCurrentThreadId();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_buffers.push_back(buffer);
+    return S_OK;
+}
+
+STDMETHODIMP GrabberRecorder::BufferCB(double, BYTE* pBuffer, LONG bufferLength)
+{
+    Buffer buffer;
+    buffer.data.assign(pBuffer, pBuffer + bufferLength);
+    buffer.timeResult = VFW_E_SAMPLE_TIME_NOT_SET;
+    buffer.threadId = GetCurrentThreadId();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_buffers.push_back(buffer);
+    return S_OK;
+}
+
+std::vector<GrabberRecorder::Buffer> GrabberRecorder::Buffers()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_buffers;
+}
+
+size_t GrabberRecorder::Count()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_buffers.size();
+}
+
+HRESULT CreateAudioGrabber(GrabberRecorder* pRecorder, IBaseFilter** ppGrabber)
+{
+    IBaseFilter* pFilter = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(&pFilter));
+    if (FAILED(hr)) {
+        return hr;
+    }
+    ISampleGrabber* pGrabber = nullptr;
+    hr = pFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&pGrabber));
+    if (SUCCEEDED(hr)) {
+        CMediaType type(&MEDIATYPE_Audio);
+        hr = pGrabber->SetMediaType(&type);
+        if (SUCCEEDED(hr)) {
+            hr = pGrabber->SetCallback(pRecorder, 0);
+        }
+        pGrabber->Release();
+    }
+    if (FAILED(hr)) {
+        pFilter->Release();
+        return hr;
+    }
+    *ppGrabber = pFilter;
+    return S_OK;
+}
+
+IPin* PinById(IBaseFilter* pFilter, LPCWSTR id)
+{
+    IPin* pPin = nullptr;
+    if (FAILED(pFilter->FindPin(id, &pPin))) {
+        return nullptr;
+    }
+    return pPin;
+}
+
+SampleFactory::SampleFactory(long bufferSize, long bufferCount)
+{
+    if (FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                                reinterpret_cast<void**>(&m_pAllocator)))) {
+        m_pAllocator = nullptr;
+        return;
+    }
+    ALLOCATOR_PROPERTIES wanted{bufferCount, bufferSize, 1, 0};
+    ALLOCATOR_PROPERTIES actual;
+    m_pAllocator->SetProperties(&wanted, &actual);
+    m_pAllocator->Commit();
+}
+
+SampleFactory::~SampleFactory()
+{
+    if (m_pAllocator != nullptr) {
+        m_pAllocator->Decommit();
+        m_pAllocator->Release();
+    }
+}
+
+IMediaSample* SampleFactory::Make(const std::vector<BYTE>& data)
+{
+    if (m_pAllocator == nullptr) {
+        return nullptr;
+    }
+    IMediaSample* pSample = nullptr;
+    if (FAILED(m_pAllocator->GetBuffer(&pSample, nullptr, nullptr, 0))) {
+        return nullptr;
+    }
+    BYTE* pData = nullptr;
+    pSample->GetPointer(&pData);
+    if (!data.empty()) {
+        std::memcpy(pData, data.data(), data.size());
+    }
+    pSample->SetActualDataLength(static_cast<long>(data.size()));
+    return pSample;
+}

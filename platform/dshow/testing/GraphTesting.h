@@ -1,0 +1,111 @@
+#pragma once
+// Helpers for tests that build real graphs with the platform's filter graph manager.
+
+#include <streams.h>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "SampleGrabber.h"
+
+// Enters the multithreaded apartment for a test's lifetime.
+class ComApartment {
+public:
+    ComApartment() { m_hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~ComApartment()
+    {
+        if (SUCCEEDED(m_hr)) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    HRESULT m_hr;
+};
+
+// The object's reference count, read by an AddRef and Release pair.
+ULONG RefCount(IUnknown* pUnknown);
+
+// Polls until the condition holds or the time is up; true when it held.
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+
+// A filter graph with its media control; releases everything it holds when it goes.
+class TestGraph {
+public:
+    TestGraph();
+    ~TestGraph();
+    TestGraph(const TestGraph&) = delete;
+    TestGraph& operator=(const TestGraph&) = delete;
+
+    HRESULT Created() const { return m_hr; }
+    // Stops the graph and lets it go, which removes and releases its filters.
+    void Close();
+    IGraphBuilder* Graph() const { return m_pGraph; }
+    HRESULT Add(IBaseFilter* pFilter, LPCWSTR name);
+    // Connects an output pin to an input pin, with the type when given.
+    HRESULT Connect(IPin* pOut, IPin* pIn, const AM_MEDIA_TYPE* pmt = nullptr);
+    // Disconnects both ends of the output pin's connection.
+    HRESULT DisconnectBoth(IPin* pPin);
+    HRESULT Run();
+    HRESULT Pause();
+    HRESULT Stop();
+    // The graph's state once every transition has finished.
+    FILTER_STATE State();
+
+private:
+    HRESULT m_hr;
+    IGraphBuilder* m_pGraph = nullptr;
+    IMediaControl* m_pControl = nullptr;
+};
+
+// The Sample Grabber's callback: records what reaches it and on which thread.
+class GrabberRecorder : public ISampleGrabberCB {
+public:
+    struct Buffer {
+        std::vector<BYTE> data;
+        HRESULT timeResult = S_OK;
+        REFERENCE_TIME start = 0;
+        REFERENCE_TIME stop = 0;
+        bool syncPoint = false;
+        bool discontinuity = false;
+        DWORD threadId = 0;
+    };
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; } // lives on the test's stack
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SampleCB(double sampleTime, IMediaSample* pSample) override;
+    STDMETHODIMP BufferCB(double sampleTime, BYTE* pBuffer, LONG bufferLength) override;
+
+    std::vector<Buffer> Buffers();
+    size_t Count();
+
+private:
+    std::mutex m_mutex;
+    std::vector<Buffer> m_buffers;
+};
+
+// A Sample Grabber for audio whose callback (SampleCB) records into the recorder.
+HRESULT CreateAudioGrabber(GrabberRecorder* pRecorder, IBaseFilter** ppGrabber);
+
+// Samples from a committed memory allocator of its own, for calling a pin's Receive
+// directly.
+class SampleFactory {
+public:
+    explicit SampleFactory(long bufferSize = 8192, long bufferCount = 4);
+    ~SampleFactory();
+    SampleFactory(const SampleFactory&) = delete;
+    SampleFactory& operator=(const SampleFactory&) = delete;
+
+    // A sample holding the bytes, with one reference for the caller; NULL on failure.
+    IMediaSample* Make(const std::vector<BYTE>& data);
+
+private:
+    IMemAllocator* m_pAllocator = nullptr;
+};
+
+// The filter's pin with the given identifier (one reference), or NULL.
+IPin* PinById(IBaseFilter* pFilter, LPCWSTR id);

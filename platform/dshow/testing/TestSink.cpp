@@ -1,0 +1,122 @@
+#include "TestSink.h"
+
+TestSinkPin::TestSinkPin(TestSink* pSink, CCritSec* pLock, HRESULT* phr)
+    : CBaseInputPin(L"TestSinkPin", pSink, pLock, phr, L"In"), m_pSink(pSink)
+{
+}
+
+HRESULT TestSinkPin::CheckMediaType(const CMediaType*)
+{
+    return S_OK;
+}
+
+HRESULT TestSinkPin::Inactive()
+{
+    // Stopping lets a Receive waiting at the gate go.
+    SetEvent(m_pSink->m_hGateOpen);
+    return CBaseInputPin::Inactive();
+}
+
+STDMETHODIMP TestSinkPin::Receive(IMediaSample* pSample)
+{
+    HRESULT hr = CBaseInputPin::Receive(pSample);
+    if (hr != S_OK) {
+        return hr;
+    }
+    if (WaitForSingleObject(m_pSink->m_hGateOpen, 0) != WAIT_OBJECT_0) {
+        SetEvent(m_pSink->m_hBlocked);
+        WaitForSingleObject(m_pSink->m_hGateOpen, INFINITE);
+        ResetEvent(m_pSink->m_hBlocked);
+        if (IsFlushing()) {
+            return S_FALSE;
+        }
+    }
+    ReceivedSample record;
+    BYTE* pData = nullptr;
+    pSample->GetPointer(&pData);
+    record.data.assign(pData, pData + pSample->GetActualDataLength());
+    record.timeResult = pSample->GetTime(&record.start, &record.stop);
+    record.syncPoint = pSample->IsSyncPoint() == S_OK;
+    record.discontinuity = pSample->IsDiscontinuity() == S_OK;
+    record.mediaTimeResult = pSample->GetMediaTime(&record.mediaStart, &record.mediaStop);
+    record.threadId = GetCurrentThreadId();
+    std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
+    m_pSink->m_samples.push_back(record);
+    return S_OK;
+}
+
+STDMETHODIMP TestSinkPin::ReceiveCanBlock()
+{
+    return m_pSink->m_receiveCanBlock;
+}
+
+STDMETHODIMP TestSinkPin::EndOfStream()
+{
+    std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
+    m_pSink->m_eosThreads.push_back(GetCurrentThreadId());
+    return S_OK;
+}
+
+STDMETHODIMP TestSinkPin::BeginFlush()
+{
+    HRESULT hr = CBaseInputPin::BeginFlush();
+    ++m_pSink->m_beginFlushes;
+    // A flush releases a Receive held at the gate.
+    SetEvent(m_pSink->m_hGateOpen);
+    return hr;
+}
+
+STDMETHODIMP TestSinkPin::EndFlush()
+{
+    ++m_pSink->m_endFlushes;
+    return CBaseInputPin::EndFlush();
+}
+
+TestSink::TestSink(HRESULT receiveCanBlock)
+    : CBaseFilter(L"TestSink", nullptr, &m_lock, GUID_NULL),
+      m_pin(this, &m_lock, nullptr),
+      m_receiveCanBlock(receiveCanBlock),
+      m_hGateOpen(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+      m_hBlocked(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+TestSink::~TestSink()
+{
+    CloseHandle(m_hGateOpen);
+    CloseHandle(m_hBlocked);
+}
+
+TestSink* TestSink::Create(HRESULT receiveCanBlock)
+{
+    auto* pSink = new TestSink(receiveCanBlock);
+    pSink->AddRef();
+    return pSink;
+}
+
+std::vector<ReceivedSample> TestSink::Samples()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_samples;
+}
+
+std::vector<DWORD> TestSink::EndOfStreamThreads()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_eosThreads;
+}
+
+void TestSink::CloseGate()
+{
+    ResetEvent(m_hGateOpen);
+}
+
+void TestSink::OpenGate()
+{
+    SetEvent(m_hGateOpen);
+}
+
+bool TestSink::WaitUntilBlocked(DWORD timeoutMs)
+{
+    return WaitForSingleObject(m_hBlocked, timeoutMs) == WAIT_OBJECT_0;
+}

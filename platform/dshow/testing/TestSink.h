@@ -1,0 +1,77 @@
+#pragma once
+// A sink for tests: one input pin that accepts any type and records what reaches it, which
+// thread brought it, and the stream control calls. Its ReceiveCanBlock answer is the
+// test's choice, and Receive can be held at a gate to stand for a blocking renderer.
+
+#include <streams.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+struct ReceivedSample {
+    std::vector<BYTE> data;
+    HRESULT timeResult = S_OK; // GetTime's result
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    bool syncPoint = false;
+    bool discontinuity = false;
+    HRESULT mediaTimeResult = S_OK; // GetMediaTime's result
+    LONGLONG mediaStart = 0;
+    LONGLONG mediaStop = 0;
+    DWORD threadId = 0;
+};
+
+class TestSink;
+
+class TestSinkPin : public CBaseInputPin {
+public:
+    TestSinkPin(TestSink* pSink, CCritSec* pLock, HRESULT* phr);
+
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT Inactive() override;
+    STDMETHODIMP Receive(IMediaSample* pSample) override;
+    STDMETHODIMP ReceiveCanBlock() override;
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
+
+private:
+    TestSink* m_pSink;
+};
+
+class TestSink : public CBaseFilter {
+public:
+    // A new sink with one reference, which the caller owns.
+    static TestSink* Create(HRESULT receiveCanBlock);
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
+
+    TestSinkPin* Pin() { return &m_pin; }
+    std::vector<ReceivedSample> Samples();
+    std::vector<DWORD> EndOfStreamThreads();
+    int BeginFlushCount() const { return m_beginFlushes; }
+    int EndFlushCount() const { return m_endFlushes; }
+
+    // While closed, Receive waits (until opened, flushed or stopped).
+    void CloseGate();
+    void OpenGate();
+    bool WaitUntilBlocked(DWORD timeoutMs);
+
+private:
+    friend class TestSinkPin;
+    explicit TestSink(HRESULT receiveCanBlock);
+    ~TestSink() override;
+
+    CCritSec m_lock;
+    TestSinkPin m_pin;
+    HRESULT m_receiveCanBlock;
+    std::mutex m_mutex;
+    std::vector<ReceivedSample> m_samples;
+    std::vector<DWORD> m_eosThreads;
+    std::atomic<int> m_beginFlushes{0};
+    std::atomic<int> m_endFlushes{0};
+    HANDLE m_hGateOpen;   // manual-reset
+    HANDLE m_hBlocked;    // manual-reset: a Receive waits at the gate
+};
