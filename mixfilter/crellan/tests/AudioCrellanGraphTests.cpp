@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "CSettingsInterface.h"
 #include "CrellanIds.h"
 #include "MixerGraph.h"
@@ -113,6 +115,36 @@ TEST_F(AudioCrellanGraph, PairsByOrderOfArrival)
     delivered = run.graph.Delivered();
     ASSERT_EQ(delivered.size(), 2u);
     EXPECT_EQ(Values16(delivered[1]), std::vector<short>(8, 1100));
+}
+
+TEST_F(AudioCrellanGraph, InputsStreamingFromTheirOwnThreads)
+{
+    // As capture sources do: each input delivers on a thread of its own.
+    const int samplesPerInput = 300;
+    Running run;
+    auto stream = [](TestPcmSource* source, short value) {
+        for (int i = 0; i < samplesPerInput; ++i) {
+            HRESULT hr;
+            // A source whose buffers all wait in the mixer waits for its partner.
+            while ((hr = source->Push(Pcm16(512, value))) == VFW_E_TIMEOUT)
+                Sleep(0);
+            if (hr != S_OK)
+                return hr;
+        }
+        return S_OK;
+    };
+    HRESULT result0 = E_FAIL;
+    HRESULT result1 = E_FAIL;
+    std::thread input0([&] { result0 = stream(run.source0, 1000); });
+    std::thread input1([&] { result1 = stream(run.source1, 3000); });
+    input0.join();
+    input1.join();
+    EXPECT_EQ(result0, S_OK);
+    EXPECT_EQ(result1, S_OK);
+    const auto delivered = run.graph.Delivered();
+    ASSERT_EQ(delivered.size(), static_cast<std::size_t>(samplesPerInput));
+    for (const Bytes& buffer : delivered)
+        ASSERT_EQ(Values16(buffer), std::vector<short>(512, 2000));
 }
 
 TEST_F(AudioCrellanGraph, OneInputOnlyHoldsItsSamplesUntilStop)
