@@ -61,6 +61,10 @@ private:
 
     HRESULT MixOnePair();
     HRESULT PassOneThrough();
+    // Fills and delivers output buffers with `fill(offset, buffer, capacity)` until the
+    // `length` bytes of the result are out.
+    template <typename Fill>
+    HRESULT DeliverInBuffers(IMediaSample* pInputSample, std::size_t length, Fill fill);
     HRESULT DeliverDownstream(IMediaSample* pSample);
     bool IsAnyInputConnected() const;
     bool IsFormatLatched() const;

@@ -210,6 +210,39 @@ HRESULT AudioCrellan::Receive(IMediaSample* pSample, int nIndex)
     return PassOneThrough();
 }
 
+// A result normally fills one output buffer, which holds a second of audio. Should a source
+// deliver more than that, nothing is cut: the rest goes on in further buffers, which carry
+// no time stamps since only the first one starts where the input's times say.
+template <typename Fill>
+HRESULT AudioCrellan::DeliverInBuffers(IMediaSample* pInputSample, std::size_t length, Fill fill)
+{
+    std::size_t offset = 0;
+    HRESULT hr = S_OK;
+    do {
+        IMediaSample* outSample = nullptr;
+        hr = InitializeOutputSample(pInputSample, &outSample, 0, 0);
+        if (FAILED(hr))
+            return hr;
+        SampleRef out(outSample);
+        BYTE* outData = nullptr;
+        hr = out->GetPointer(&outData);
+        if (FAILED(hr))
+            return hr;
+
+        const std::size_t written = fill(offset, outData, CapacityOf(out.get()));
+        out->SetActualDataLength(static_cast<long>(written));
+        out->SetSyncPoint(TRUE);
+        if (offset > 0)
+            out->SetTime(nullptr, nullptr);
+        hr = DeliverDownstream(out.get());
+        offset += written;
+        // A buffer that takes nothing would never let the rest through.
+        if (hr != S_OK || written == 0)
+            return hr;
+    } while (offset < length);
+    return hr;
+}
+
 HRESULT AudioCrellan::MixOnePair()
 {
     const auto pair = m_InputQueues.TakePair();
@@ -224,21 +257,14 @@ HRESULT AudioCrellan::MixOnePair()
     if (FAILED(hr))
         return hr;
 
-    IMediaSample* outSample = nullptr;
-    hr = InitializeOutputSample(a.get(), &outSample, 0, 0);
-    if (FAILED(hr))
-        return hr;
-    SampleRef out(outSample);
-    BYTE* outData = nullptr;
-    hr = out->GetPointer(&outData);
-    if (FAILED(hr))
-        return hr;
-
-    const std::size_t length = MixPcmPair(DataOf(a.get(), dataA), DataOf(b.get(), dataB),
-                                          m_nBitsPerSample, outData, CapacityOf(out.get()));
-    out->SetActualDataLength(static_cast<long>(length));
-    out->SetSyncPoint(TRUE);
-    return DeliverDownstream(out.get());
+    const PcmBlock blockA = DataOf(a.get(), dataA);
+    const PcmBlock blockB = DataOf(b.get(), dataB);
+    const unsigned int bitsPerSample = m_nBitsPerSample;
+    return DeliverInBuffers(a.get(), std::max(blockA.length, blockB.length),
+                            [&](std::size_t offset, BYTE* out, std::size_t capacity) {
+                                return MixPcmPair(blockA, blockB, bitsPerSample, offset, out,
+                                                  capacity);
+                            });
 }
 
 // One sample leaves per call, so a backlog keeps its length.
@@ -253,21 +279,11 @@ HRESULT AudioCrellan::PassOneThrough()
     if (FAILED(hr))
         return hr;
 
-    IMediaSample* outSample = nullptr;
-    hr = InitializeOutputSample(sample.get(), &outSample, 0, 0);
-    if (FAILED(hr))
-        return hr;
-    SampleRef out(outSample);
-    BYTE* outData = nullptr;
-    hr = out->GetPointer(&outData);
-    if (FAILED(hr))
-        return hr;
-
-    const std::size_t length =
-        CopyPcm(DataOf(sample.get(), data), outData, CapacityOf(out.get()));
-    out->SetActualDataLength(static_cast<long>(length));
-    out->SetSyncPoint(TRUE);
-    return DeliverDownstream(out.get());
+    const PcmBlock block = DataOf(sample.get(), data);
+    return DeliverInBuffers(sample.get(), block.length,
+                            [&](std::size_t offset, BYTE* out, std::size_t capacity) {
+                                return CopyPcm(block, offset, out, capacity);
+                            });
 }
 
 // Samples go straight to the downstream pin on this thread, not through the output queue,

@@ -384,18 +384,31 @@ TEST_F(AudioCrellanGraph, OutputBuffersHoldOneSecond)
     }
 }
 
-TEST_F(AudioCrellanGraph, SamplesLongerThanOneSecondAreCutToTheBuffer)
+TEST_F(AudioCrellanGraph, ResultsLongerThanOneSecondGoOnInFurtherBuffers)
 {
     const long oneSecond = 176400;
     Running run(MixerGraph::Consumer::RecordingSink, 16, oneSecond + 4000);
-    ASSERT_EQ(run.source0->Push(Pcm16((oneSecond + 4000) / 2, 100)), S_OK);
+    ASSERT_EQ(run.source0->PushTimed(Pcm16((oneSecond + 4000) / 2, 100), 0, 10000000), S_OK);
     ASSERT_EQ(run.source1->Push(Pcm16((oneSecond + 2000) / 2, 300)), S_OK);
     ASSERT_EQ(run.source0->SendEndOfStream(), S_OK);
     ASSERT_EQ(run.source1->Push(Pcm16((oneSecond + 4000) / 2, 500)), S_OK);
-    const auto delivered = run.graph.Delivered();
-    ASSERT_EQ(delivered.size(), 2u);
-    EXPECT_EQ(Values16(delivered[0]), std::vector<short>(oneSecond / 2, 200));
-    EXPECT_EQ(Values16(delivered[1]), std::vector<short>(oneSecond / 2, 500));
+
+    const auto events = run.graph.Sink()->Events();
+    ASSERT_EQ(events.size(), 4u);
+    std::vector<short> mixed = Values16(events[0].bytes);
+    const std::vector<short> rest = Values16(events[1].bytes);
+    mixed.insert(mixed.end(), rest.begin(), rest.end());
+    std::vector<short> expected((oneSecond + 2000) / 2, 200);
+    expected.resize((oneSecond + 4000) / 2, 100);
+    EXPECT_EQ(mixed, expected);
+    EXPECT_EQ(events[0].bytes.size(), static_cast<std::size_t>(oneSecond));
+    EXPECT_TRUE(events[0].timeValid);
+    EXPECT_FALSE(events[1].timeValid) << "only the first piece starts at the input's time";
+
+    std::vector<short> passed = Values16(events[2].bytes);
+    const std::vector<short> passedRest = Values16(events[3].bytes);
+    passed.insert(passed.end(), passedRest.begin(), passedRest.end());
+    EXPECT_EQ(passed, std::vector<short>((oneSecond + 4000) / 2, 500));
 }
 
 TEST_F(AudioCrellanGraph, OutputCarriesInputZerosLatestTimes)

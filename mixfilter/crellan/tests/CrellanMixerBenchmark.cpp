@@ -77,7 +77,7 @@ double MixWithMixerArithmetic(const Bytes& a, const Bytes& b, Bytes& out, int pa
 {
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < pairs; ++i) {
-        MixPcmPair({a.data(), a.size()}, {b.data(), b.size()}, 16, out.data(), out.size());
+        MixPcmPair({a.data(), a.size()}, {b.data(), b.size()}, 16, 0, out.data(), out.size());
         __asm__ __volatile__("" : : "r"(out.data()) : "memory");
     }
     return Seconds(start);

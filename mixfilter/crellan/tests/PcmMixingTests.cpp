@@ -33,7 +33,7 @@ Bytes Mix(const Bytes& a, const Bytes& b, unsigned int bits, std::size_t capacit
 {
     Bytes out(capacity + 64, kGuard);
     std::size_t written =
-        MixPcmPair({a.data(), a.size()}, {b.data(), b.size()}, bits, out.data(), capacity);
+        MixPcmPair({a.data(), a.size()}, {b.data(), b.size()}, bits, 0, out.data(), capacity);
     for (std::size_t i = capacity; i < out.size(); ++i)
         EXPECT_EQ(out[i], kGuard) << "written beyond the buffer at " << i;
     out.resize(written);
@@ -136,17 +136,53 @@ TEST(PcmMixing, NeverWritesBeyondTheCapacity)
     EXPECT_EQ(out[60], 200);
 }
 
+// A result written piece by piece, in buffers of any size, equals the result written whole,
+// even where a piece ends in the middle of a 16-bit value.
+TEST(PcmMixing, PiecesMakeUpTheWhole)
+{
+    const Bytes a = {0x10, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0x33, 0xAA, 0x55};
+    const Bytes b = {0x30, 0x80, 0xFF, 0x7F, 0xFF, 0xFF, 0x44, 0xBB, 0x66, 0x99, 0x77};
+    for (unsigned int bits : {8u, 16u, 24u}) {
+        const Bytes whole = Mix(a, b, bits, 64);
+        ASSERT_EQ(whole.size(), b.size());
+        for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 11u}) {
+            Bytes joined;
+            std::size_t offset = 0;
+            for (;;) {
+                Bytes out(piece + 8, kGuard);
+                const std::size_t written = MixPcmPair({a.data(), a.size()}, {b.data(), b.size()},
+                                                       bits, offset, out.data(), piece);
+                EXPECT_EQ(out[piece], kGuard);
+                if (written == 0)
+                    break;
+                joined.insert(joined.end(), out.begin(), out.begin() + written);
+                offset += written;
+            }
+            EXPECT_EQ(joined, whole) << bits << " bits in pieces of " << piece;
+        }
+    }
+}
+
 TEST(PcmMixing, CopyKeepsTheSampleWithinTheCapacity)
 {
     Bytes sample = {1, 2, 3, 4, 5};
-    for (std::size_t capacity : {0u, 3u, 5u, 9u}) {
-        Bytes out(capacity + 8, kGuard);
-        std::size_t written = CopyPcm({sample.data(), sample.size()}, out.data(), capacity);
-        EXPECT_EQ(written, std::min<std::size_t>(capacity, 5));
-        EXPECT_TRUE(std::equal(out.begin(), out.begin() + written, sample.begin()));
+    const struct {
+        std::size_t offset;
+        std::size_t capacity;
+        Bytes expected;
+    } cases[] = {
+        {0, 0, {}},   {0, 3, {1, 2, 3}}, {0, 5, {1, 2, 3, 4, 5}}, {0, 9, {1, 2, 3, 4, 5}},
+        {3, 9, {4, 5}}, {4, 1, {5}},     {5, 9, {}},              {7, 9, {}},
+    };
+    for (const auto& c : cases) {
+        Bytes out(c.capacity + 8, kGuard);
+        std::size_t written =
+            CopyPcm({sample.data(), sample.size()}, c.offset, out.data(), c.capacity);
+        ASSERT_EQ(written, c.expected.size()) << c.offset << ", " << c.capacity;
+        EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), out.begin()));
         EXPECT_EQ(out[written], kGuard);
     }
-    EXPECT_EQ(CopyPcm({nullptr, 0}, nullptr, 0), 0u);
+    EXPECT_EQ(CopyPcm({nullptr, 0}, 0, nullptr, 0), 0u);
 }
 
 TEST(InputPairing, PairsByOrderOfArrival)
