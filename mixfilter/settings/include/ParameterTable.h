@@ -28,11 +28,11 @@ public:
     bool Set(const std::string& name, const T& value)
     {
         auto allowed = m_allowedValues.find(name);
-        if (allowed == m_allowedValues.end() || m_readOnly[name])
+        if (allowed == m_allowedValues.end() || m_readOnly.at(name))
             return false;
         if (!allowed->second.empty() && !IsAllowed(allowed->second, value))
             return false;
-        T* variable = m_variables[name];
+        T* variable = m_variables.at(name);
         m_previousValues[name] = *variable;
         *variable = value;
         return true;
@@ -44,7 +44,7 @@ public:
         auto previous = m_previousValues.find(name);
         if (previous == m_previousValues.end())
             return false;
-        *m_variables[name] = previous->second;
+        *m_variables.at(name) = previous->second;
         return true;
     }
 
