@@ -20,7 +20,6 @@
 #include "MediaTypeEntry.h"
 #include "MultiIOPins.h"
 
-
 class CMultiIOBaseFilter : public CBaseFilter {
     friend class CMultiIOInputPin;
     friend class CMultiIOOutputPin;

@@ -59,8 +59,16 @@ protected:
         pIn->Release();
     }
 
+    // Every kit object made by a test (filters, their pins, sources, sinks) is gone by its end.
+    void TearDown() override
+    {
+        m_graph.Close();
+        EXPECT_EQ(m_objects, CBaseObject::ObjectsActive());
+    }
+
     ComApartment m_com;
     TestGraph m_graph;
+    const LONG m_objects = CBaseObject::ObjectsActive();
 };
 
 TEST_F(GraphStreamingTest, SamplesReachTheGrabberWithTheirFlagsAndTimes)
@@ -343,6 +351,51 @@ TEST_F(GraphStreamingTest, BuffersWithoutSampleProperties2GetFlagsTimesAndMediaT
     EXPECT_EQ(0u, pFilter->Release());
     EXPECT_EQ(0u, pSource->Release());
     EXPECT_EQ(0u, pAllocator->Release());
+}
+
+TEST_F(GraphStreamingTest, SampleChangingToARefusedTypeEndsTheStreamWithoutReachingTheFilter)
+{
+    PcmSource::Options manual;
+    manual.automatic = false;
+    PcmSource* pSource = PcmSource::Create(manual);
+    TestMultiFilter* pFilter = TestMultiFilter::Create();
+    TestSink* pSink = TestSink::Create(S_FALSE);
+    Build({pSource}, pFilter, pSink);
+    ASSERT_TRUE(SUCCEEDED(m_graph.Pause()));
+    SampleFactory samples;
+    IMemInputPin* pInput = nullptr;
+    ASSERT_EQ(S_OK, pFilter->InputPin(0)->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pInput)));
+
+    WAVEFORMATEX otherRate = PcmFormat(22050, 16, 2);
+    CMediaType accepted;
+    ASSERT_EQ(S_OK, CreateAudioMediaType(&otherRate, &accepted, TRUE));
+    CMediaType refused(&MEDIATYPE_Video);
+    struct Case {
+        const char* name;
+        CMediaType* pType;
+        HRESULT result;
+        size_t receives;
+        size_t endOfStreams;
+    } cases[] = {
+        {"accepted type", &accepted, S_OK, 1, 0},
+        {"refused type", &refused, VFW_E_INVALIDMEDIATYPE, 1, 1},
+    };
+    for (const Case& c : cases) {
+        IMediaSample* pSample = samples.Make(Pattern(64, 4));
+        ASSERT_NE(nullptr, pSample);
+        ASSERT_EQ(S_OK, pSample->SetMediaType(c.pType));
+        EXPECT_EQ(c.result, pInput->Receive(pSample)) << c.name;
+        EXPECT_EQ(c.receives, pFilter->Receives().size()) << c.name;
+        EXPECT_EQ(c.endOfStreams, pFilter->EndOfStreams().size()) << c.name;
+        EXPECT_EQ(0u, pSample->Release()) << c.name;
+    }
+    EXPECT_EQ(1u, pSink->EndOfStreamThreads().size());
+
+    pInput->Release();
+    m_graph.Close();
+    EXPECT_EQ(0u, pSink->Release());
+    EXPECT_EQ(0u, pFilter->Release());
+    EXPECT_EQ(0u, pSource->Release());
 }
 
 } // namespace

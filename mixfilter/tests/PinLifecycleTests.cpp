@@ -39,7 +39,11 @@ PcmSource* ManualSource()
 
 class PinLifecycleTest : public ::testing::Test {
 protected:
+    // Every kit object made by a test (filters, their pins, sources, sinks) is gone by its end.
+    void TearDown() override { EXPECT_EQ(m_objects, CBaseObject::ObjectsActive()); }
+
     ComApartment m_com;
+    const LONG m_objects = CBaseObject::ObjectsActive();
 };
 
 TEST_F(PinLifecycleTest, UnconnectedOutputIsActiveWithoutAQueue)

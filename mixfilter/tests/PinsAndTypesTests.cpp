@@ -30,7 +30,11 @@ CMediaType AudioType(const GUID& subtype, const GUID& format)
 
 class PinsAndTypesTest : public ::testing::Test {
 protected:
+    // Every filter and pin a test makes is gone by its end.
+    void TearDown() override { EXPECT_EQ(m_objects, CBaseObject::ObjectsActive()); }
+
     ComApartment m_com;
+    const LONG m_objects = CBaseObject::ObjectsActive();
 };
 
 TEST_F(PinsAndTypesTest, DefaultFilterNumbersInputsBeforeOutputs)

@@ -329,10 +329,7 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt)
     }
     CAutoLock lock(m_pLock);
     if (m_Connected == nullptr) {
-        CMediaType empty;
-        *pmt = empty;
-        pmt->pbFormat = nullptr;
-        pmt->cbFormat = 0;
+        std::memset(pmt, 0, sizeof(*pmt));
         return VFW_E_NOT_CONNECTED;
     }
     return CopyMediaType(pmt, &m_mt);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FactoryTemplate.h"
+#include "LastError.h"
 
 CBasePropertyPage::CBasePropertyPage(LPCTSTR pName, LPUNKNOWN pUnk, int DialogId, int TitleId)
     : CUnknown(pName, pUnk),
@@ -111,7 +112,7 @@ HRESULT CBasePropertyPage::GetDialogSize(SIZE* pSize)
     HWND hwnd = CreateDialogParamW(g_hInst, MAKEINTRESOURCEW(m_DialogId), GetDesktopWindow(),
                                    &CBasePropertyPage::DialogProc, 0);
     if (hwnd == nullptr) {
-        return HRESULT_FROM_WIN32(GetLastError());
+        return LastErrorResult();
     }
     RECT rc;
     GetWindowRect(hwnd, &rc);
@@ -150,7 +151,7 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND hwndParent, LPCRECT prect, BOOL)
     HWND hwnd = CreateDialogParamW(g_hInst, MAKEINTRESOURCEW(m_DialogId), hwndParent,
                                    &CBasePropertyPage::DialogProc, reinterpret_cast<LPARAM>(this));
     if (hwnd == nullptr) {
-        return E_OUTOFMEMORY;
+        return LastErrorResult();
     }
     // The page is shown whatever the derived page says about its controls.
     OnActivate();

@@ -2,6 +2,8 @@
 
 #include <vfwmsgs.h>
 
+#include "LastError.h"
+
 COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueue, LONG lBatchSize,
                            BOOL bBatchExact, LONG lListSize, DWORD dwPriority, bool bFlushingOpt)
     : m_pPin(pInputPin),
@@ -34,13 +36,13 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
     m_hWork = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hIdle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     if (m_hWork == nullptr || m_hIdle == nullptr) {
-        *phr = HRESULT_FROM_WIN32(GetLastError());
+        *phr = LastErrorResult();
         return;
     }
     DWORD threadId = 0;
     m_hThread = CreateThread(nullptr, 0, &COutputQueue::ThreadProc, this, 0, &threadId);
     if (m_hThread == nullptr) {
-        *phr = HRESULT_FROM_WIN32(GetLastError());
+        *phr = LastErrorResult();
         return;
     }
     SetThreadPriority(m_hThread, static_cast<int>(dwPriority));

@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "LastError.h"
+
 namespace {
 
 HRESULT FromRegistryResult(LONG result)
@@ -73,7 +75,7 @@ HRESULT AMovieDllRegisterServer2(BOOL bRegister)
     WCHAR modulePath[MAX_PATH];
     DWORD length = GetModuleFileNameW(g_hInst, modulePath, MAX_PATH);
     if (length == 0) {
-        return HRESULT_FROM_WIN32(GetLastError());
+        return LastErrorResult();
     }
     if (length >= MAX_PATH) {
         // A cut path would register a server that does not exist.

@@ -33,6 +33,7 @@ protected:
         if (m_pSource != nullptr) {
             EXPECT_EQ(0u, m_pSource->Release());
         }
+        EXPECT_EQ(m_objects, CBaseObject::ObjectsActive());
     }
     // A sample whose one reference goes to the queue.
     IMediaSample* Sample(BYTE value) { return m_samples.Make(std::vector<BYTE>(8, value)); }
@@ -42,6 +43,7 @@ protected:
     SampleFactory m_samples;
     PcmSource* m_pSource = nullptr;
     TestSink* m_pSink = nullptr;
+    const LONG m_objects = CBaseObject::ObjectsActive();
 };
 
 TEST_F(OutputQueueTest, ModeFollowsTheDownstreamPinOrTheCallersChoice)

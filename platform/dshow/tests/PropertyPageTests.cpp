@@ -63,6 +63,8 @@ protected:
         if (m_pFilter != nullptr) {
             EXPECT_EQ(0u, m_pFilter->Release());
         }
+        // Nothing of the server is left alive.
+        EXPECT_EQ(S_OK, m_server.CanUnloadNow());
     }
 
     ComApartment m_com;
