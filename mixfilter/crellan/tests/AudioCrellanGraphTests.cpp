@@ -264,6 +264,40 @@ TEST_F(AudioCrellanGraph, FlushesAreCountedAcrossARun)
         << "a new run counts from zero";
 }
 
+TEST_F(AudioCrellanGraph, DownstreamRefusalReachesTheSource)
+{
+    for (HRESULT refusal : {S_FALSE, E_FAIL}) {
+        Running run(MixerGraph::Consumer::RecordingSink);
+        run.graph.Sink()->SetReceiveResult(refusal);
+        ASSERT_EQ(run.source0->Push(Pcm16(4, 1)), S_OK);
+        EXPECT_EQ(run.source1->Push(Pcm16(4, 1)), refusal);
+        ASSERT_EQ(run.source1->SendEndOfStream(), S_OK);
+        EXPECT_EQ(run.source0->Push(Pcm16(4, 1)), refusal) << "passed through";
+    }
+}
+
+TEST_F(AudioCrellanGraph, OutputOffersTheTypeOfInputZero)
+{
+    MixerGraph graph;
+    CMultiIOBaseFilter* mixer = graph.MixerObject();
+    CMediaType offered;
+    EXPECT_EQ(mixer->GetMediaType(0, &offered, 0), E_FAIL) << "no input connected";
+    TestPcmSource* source1 = graph.AddSource(1, 8);
+    EXPECT_EQ(mixer->GetMediaType(0, &offered, 0), S_OK) << "input 1 stands in";
+    EXPECT_TRUE(offered == source1->Type());
+    TestPcmSource* source0 = graph.AddSource(0, 16);
+    EXPECT_EQ(mixer->GetMediaType(-1, &offered, 0), E_INVALIDARG);
+    EXPECT_EQ(mixer->GetMediaType(1, &offered, 0), VFW_S_NO_MORE_ITEMS);
+
+    ComPtr<IEnumMediaTypes> types;
+    ASSERT_EQ(graph.MixerPin(L"Output 0")->EnumMediaTypes(&types), S_OK);
+    AM_MEDIA_TYPE* type = nullptr;
+    ASSERT_EQ(types->Next(1, &type, nullptr), S_OK);
+    EXPECT_TRUE(CMediaType(*type) == source0->Type());
+    DeleteMediaType(type);
+    EXPECT_EQ(types->Next(1, &type, nullptr), S_FALSE);
+}
+
 TEST_F(AudioCrellanGraph, InputConnectedAfterTheOutputIsRefused)
 {
     MixerGraph graph;

@@ -28,7 +28,7 @@ public:
         event.bytes.assign(data, data + sample->GetActualDataLength());
         event.timeValid = sample->GetTime(&event.start, &event.stop) == S_OK;
         m_sink->Record(event);
-        return S_OK;
+        return m_sink->m_receiveResult;
     }
 
     STDMETHODIMP ReceiveCanBlock() override { return S_FALSE; }

@@ -30,6 +30,8 @@ public:
     std::vector<Event> Events() const;
     std::vector<std::string> Kinds() const;
     void Clear();
+    // What Receive answers after recording a sample; S_OK unless set.
+    void SetReceiveResult(HRESULT result) { m_receiveResult = result; }
 
 private:
     class Pin;
@@ -39,4 +41,5 @@ private:
     Pin* m_pin;
     mutable std::mutex m_eventsLock;
     std::vector<Event> m_events;
+    volatile HRESULT m_receiveResult = S_OK;
 };
