@@ -469,6 +469,15 @@ TEST_F(AudioCrellanGraph, ShortFormatBlockIsRefused)
                   VFW_E_INVALIDMEDIATYPE)
             << length << " bytes";
     }
+    // The output's buffers are sized from its own type, which needs the block too.
+    {
+        MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+        TestPcmSource* source = graph.AddSource(0);
+        CMediaType noFormat(source->Type());
+        noFormat.ResetFormatBuffer();
+        EXPECT_TRUE(FAILED(graph.ConnectOutput(&noFormat)));
+        EXPECT_EQ(graph.ConnectOutput(), S_OK);
+    }
     // A PCMWAVEFORMAT of 16 bytes describes PCM completely.
     MixerGraph graph;
     auto* pcmFormat = new TestPcmSource(16, 44100, 2, 4096, 4, 16);
