@@ -14,8 +14,6 @@ public:
 
     bool HasPair() const { return !m_lines[0].empty() && !m_lines[1].empty(); }
 
-    bool IsEmpty() const { return m_lines[0].empty() && m_lines[1].empty(); }
-
     // The oldest sample of each line; call only when HasPair().
     std::pair<Sample, Sample> TakePair()
     {
@@ -48,8 +46,6 @@ public:
             line.clear();
         }
     }
-
-    std::size_t Waiting(int input) const { return m_lines[input == 0 ? 0 : 1].size(); }
 
 private:
     std::deque<Sample> m_lines[2];

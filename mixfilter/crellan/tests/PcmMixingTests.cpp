@@ -196,7 +196,6 @@ TEST(InputPairing, PairsByOrderOfArrival)
     ASSERT_TRUE(pairing.HasPair());
     EXPECT_EQ(pairing.TakePair(), std::make_pair(1, 10));
     EXPECT_FALSE(pairing.HasPair());
-    EXPECT_EQ(pairing.Waiting(0), 2u);
     pairing.Push(1, 20);
     EXPECT_EQ(pairing.TakePair(), std::make_pair(2, 20));
 }
@@ -215,7 +214,7 @@ TEST(InputPairing, UnpairedSamplesLeaveOldestFirstLineZeroFirst)
     EXPECT_EQ(sample, 1);
     EXPECT_TRUE(pairing.TakeUnpaired(&sample));
     EXPECT_EQ(sample, 8);
-    EXPECT_TRUE(pairing.IsEmpty());
+    EXPECT_FALSE(pairing.TakeUnpaired(&sample));
 }
 
 TEST(InputPairing, ClearHandsOverEverySample)
@@ -227,7 +226,8 @@ TEST(InputPairing, ClearHandsOverEverySample)
     std::vector<int> discarded;
     pairing.Clear([&](int s) { discarded.push_back(s); });
     EXPECT_EQ(discarded, (std::vector<int>{1, 2, 5}));
-    EXPECT_TRUE(pairing.IsEmpty());
+    int sample = 0;
+    EXPECT_FALSE(pairing.TakeUnpaired(&sample));
 }
 
 } // namespace
