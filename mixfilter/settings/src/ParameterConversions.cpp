@@ -61,7 +61,8 @@ int StringToInt(const std::string& text)
     bool negative = false;
     if (position < text.size() && (text[position] == '+' || text[position] == '-'))
         negative = text[position++] == '-';
-    // Accumulate towards the sign so that the smallest value needs no special case.
+    // The magnitude stops at the limit of its sign: a longer number saturates, and the
+    // smallest value, whose magnitude exceeds the largest, still fits.
     long long magnitude = 0;
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     for (; position < text.size() && std::isdigit(static_cast<unsigned char>(text[position]));
