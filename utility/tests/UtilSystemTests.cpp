@@ -4,6 +4,7 @@
 #include <ocidl.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MessageBoxRecorder.h"
@@ -226,13 +227,42 @@ TEST(SimpleRunApp, NothingToStart)
 
 TEST(SimpleRunApp, NameThatWouldBeCutIsNotStarted)
 {
-    // Cut to 519 characters, this name would be an existing folder's.
-    std::wstring folder = ProgramFolder();
-    std::wstring file = std::wstring(L"..\\bin\\") + std::wstring(600, L'z');
-    std::wstring base = folder;
+    // A folder padded with "./" so that the join, cut to the 519 characters its buffer holds,
+    // would end exactly after "HobwickProbe.exe": a cut would start that program instead.
+    std::wstring base = ProgramFolder();
+    size_t length = base.size() + wcslen(L"HobwickProbe.exe");
+    ASSERT_LT(length, 500u);
+    if ((519 - length) % 2 != 0) {
+        base += L"a/../";
+        length += 5;
+    }
+    while (length < 519) {
+        base += L"./";
+        length += 2;
+    }
+    std::wstring cut = base;
+    for (auto& c : cut)
+        if (c == L'\\')
+            c = L'/';
+    cut += L"HobwickProbe.exe";
+    ASSERT_EQ(cut.size(), 519u);
+    ASSERT_EQ(CUtil::IsFileExists(cut.c_str()), 1);
+
+    std::wstring file = L"HobwickProbe.exe.not.this";
+    wchar_t parameters[] = L"exit 5";
     HANDLE process = reinterpret_cast<HANDLE>(0x1234);
-    CUtil::SimpleRunApp(&process, &file[0], &base[0], nullptr, SW_HIDE, 1000);
+    CUtil::SimpleRunApp(&process, &file[0], &base[0], parameters, SW_HIDE, 30000);
     EXPECT_EQ(process, nullptr);
+
+    // The same folder with a name that fits starts the program.
+    file = L"HobwickProbe.exe";
+    base.erase(base.size() - 2);
+    CUtil::SimpleRunApp(&process, &file[0], &base[0], parameters, SW_HIDE, 30000);
+    ASSERT_NE(process, nullptr);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    EXPECT_EQ(code, 5u);
+    CloseHandle(process);
 }
 
 TEST(InitConsoleWindow, StandardOutputReachesTheConsole)
@@ -310,6 +340,22 @@ TEST_F(HiddenWindow, NoNameGivesAFreshGuidClass)
     EXPECT_TRUE(IsGuidText(ClassNameOf(first))) << ClassNameOf(first);
     EXPECT_TRUE(IsGuidText(ClassNameOf(second))) << ClassNameOf(second);
     EXPECT_NE(ClassNameOf(first), ClassNameOf(second));
+}
+
+TEST_F(HiddenWindow, GuidClassLeavesTheCallersApartmentAsItWas)
+{
+    std::thread([] {
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        HWND window = CUtil::CreateHideMsgWindow(&PlainProcedure, nullptr, nullptr);
+        EXPECT_NE(window, nullptr);
+        // Still in the multithreaded apartment: entering again only counts.
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
+        const std::wstring name = ClassNameOf(window);
+        DestroyWindow(window);
+        UnregisterClassW(name.c_str(), nullptr);
+        CoUninitialize();
+        CoUninitialize();
+    }).join();
 }
 
 TEST_F(HiddenWindow, ClassNameLongerThanItsBufferIsRefused)
