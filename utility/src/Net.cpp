@@ -1,5 +1,6 @@
 #include "Net.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace nsPlimsk {

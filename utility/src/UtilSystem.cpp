@@ -9,9 +9,9 @@
 #include <shellapi.h>
 #include <unknwn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
-#include <string>
 
 #include "GuidText.h"
 #include "afxmsgbox.h"

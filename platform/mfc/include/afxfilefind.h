@@ -4,6 +4,9 @@
 // a call of FindNextFile, which returns zero when the entry it moved to is the last one.
 
 #include <windows.h>
+
+#include <algorithm>
+
 #include "afxstr.h"
 
 class CFileFind {
