@@ -14,6 +14,10 @@ LARKAFX_API AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook);
 // Shows text in a modal box titled with the application name; returns the button pressed.
 LARKAFX_API int AfxMessageBox(const wchar_t* text, UINT type = MB_OK, UINT helpId = 0);
 
+// Shows text in a modal box with the given owner (may be null) and caption, through the same
+// hook as AfxMessageBox; for boxes whose caption is not the application name.
+LARKAFX_API int AfxMessageBoxCaption(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+
 // The title of message boxes: the name set by the application object, else the program's
 // file name without its extension.
 LARKAFX_API const wchar_t* AfxGetAppName();

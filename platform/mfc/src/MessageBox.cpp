@@ -39,6 +39,13 @@ int AfxMessageBox(const wchar_t* text, UINT type, UINT /*helpId*/)
     return MessageBoxW(GetActiveWindow(), text ? text : L"", AfxGetAppName(), type);
 }
 
+int AfxMessageBoxCaption(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    if (AfxMessageBoxHook hook = g_hook.load())
+        return hook(text ? text : L"", type);
+    return MessageBoxW(owner, text ? text : L"", caption ? caption : L"", type);
+}
+
 const wchar_t* AfxGetAppName()
 {
     return g_appName.empty() ? ModuleBaseName().c_str() : g_appName.c_str();

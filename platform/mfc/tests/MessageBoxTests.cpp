@@ -30,3 +30,10 @@ TEST(AfxMessageBox, AppNameDefaultsToTheProgramName)
     EXPECT_STREQ(AfxGetAppName(), L"Larkdeck");
     AfxSetAppName(nullptr);
 }
+
+TEST(AfxMessageBox, BoxWithCaptionGoesThroughTheHook)
+{
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(AfxMessageBoxCaption(nullptr, L"with a caption", L"", MB_OK), IDOK);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"with a caption"}));
+}

@@ -1,0 +1,110 @@
+#pragma once
+// CMap: MFC's hash map template, as far as the deliverables use it. Header-only.
+// Keys are hashed with HashKey (the key's value shifted right by four, as MFC does for
+// integral and pointer keys) into a fixed number of buckets, 17 unless InitHashTable says
+// otherwise; each bucket is a chain of nodes.
+
+#include <windows.h>
+#include <cstdint>
+#include <forward_list>
+#include <vector>
+
+// For integral and pointer keys; other key types need an overload of their own.
+template <typename ARG_KEY>
+inline UINT HashKey(ARG_KEY key)
+{
+    return static_cast<UINT>((uintptr_t)key >> 4);
+}
+
+template <typename KEY, typename ARG_KEY, typename VALUE, typename ARG_VALUE>
+class CMap {
+public:
+    // MFC allocates nodes in blocks of nBlockSize; here each node is its own allocation,
+    // so the argument only keeps callers written for MFC building unchanged.
+    explicit CMap(INT_PTR /*nBlockSize*/ = 10) {}
+
+    INT_PTR GetCount() const { return m_count; }
+    INT_PTR GetSize() const { return m_count; }
+    bool IsEmpty() const { return m_count == 0; }
+    UINT GetHashTableSize() const { return m_hashSize; }
+
+    // Sets the number of buckets; only while the map is empty, as in MFC.
+    void InitHashTable(UINT hashSize)
+    {
+        if (m_count == 0 && hashSize > 0) {
+            m_hashSize = hashSize;
+            m_buckets.clear();
+        }
+    }
+
+    BOOL Lookup(ARG_KEY key, VALUE& value) const
+    {
+        if (const Node* node = Find(key)) {
+            value = node->value;
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    // The value for key, entered with a default value when the key is new.
+    VALUE& operator[](ARG_KEY key)
+    {
+        if (Node* node = Find(key))
+            return node->value;
+        if (m_buckets.empty())
+            m_buckets.resize(m_hashSize);
+        auto& bucket = m_buckets[Bucket(key)];
+        bucket.push_front(Node{KEY(key), VALUE()});
+        ++m_count;
+        return bucket.front().value;
+    }
+
+    void SetAt(ARG_KEY key, ARG_VALUE value) { (*this)[key] = value; }
+
+    BOOL RemoveKey(ARG_KEY key)
+    {
+        if (m_buckets.empty())
+            return FALSE;
+        auto& bucket = m_buckets[Bucket(key)];
+        for (auto before = bucket.before_begin(), it = bucket.begin(); it != bucket.end(); before = it++) {
+            if (it->key == key) {
+                bucket.erase_after(before);
+                --m_count;
+                return TRUE;
+            }
+        }
+        return FALSE;
+    }
+
+    void RemoveAll()
+    {
+        m_buckets.clear();
+        m_count = 0;
+    }
+
+private:
+    struct Node {
+        KEY key;
+        VALUE value;
+    };
+
+    size_t Bucket(ARG_KEY key) const { return HashKey<ARG_KEY>(key) % m_hashSize; }
+
+    const Node* Find(ARG_KEY key) const
+    {
+        if (m_buckets.empty())
+            return nullptr;
+        for (const Node& node : m_buckets[Bucket(key)])
+            if (node.key == key)
+                return &node;
+        return nullptr;
+    }
+    Node* Find(ARG_KEY key)
+    {
+        return const_cast<Node*>(static_cast<const CMap*>(this)->Find(key));
+    }
+
+    std::vector<std::forward_list<Node>> m_buckets;
+    UINT m_hashSize = 17;
+    INT_PTR m_count = 0;
+};

@@ -1,0 +1,375 @@
+// Path and file helpers of CUtil.
+
+#include "Util.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <string>
+
+#include "afxfilefind.h"
+
+namespace nsPlimsk {
+
+namespace {
+
+// Shell name lists need a second NUL; a 261-character buffer holds 259 characters and both.
+constexpr size_t kShellNameBuffer = MAX_PATH + 1;
+constexpr size_t kJoinBuffer = 1040;
+constexpr size_t kModuleFolderBuffer = 260;
+constexpr size_t kDeleteNameBuffer = 500;
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+std::wstring ModuleFolder(size_t count)
+{
+    std::wstring folder(count, L'\0');
+    CUtil::GetModulePath(&folder[0], static_cast<int>(count), nullptr);
+    folder.resize(wcslen(folder.c_str()));
+    return folder;
+}
+
+// Copies text into a zero-filled shell name list with '/' turned into '\'.
+bool ToShellName(const wchar_t* text, wchar_t (&buffer)[kShellNameBuffer])
+{
+    const size_t length = wcslen(text);
+    if (length > kShellNameBuffer - 2)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        buffer[i] = text[i] == L'/' ? L'\\' : text[i];
+    return true;
+}
+
+void ReplaceChar(wchar_t* text, int count, wchar_t from, wchar_t to)
+{
+    if (!text)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (text[i] == from)
+            text[i] = to;
+}
+
+// Writes text into out when it fits with its NUL; else leaves out empty.
+bool PutIfFits(const std::wstring& text, wchar_t* out, int count)
+{
+    if (text.size() >= static_cast<size_t>(count))
+        return false;
+    wmemcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
+} // namespace
+
+CUtil::CUtil() = default;
+
+CUtil::~CUtil() = default;
+
+CUtil& CUtil::operator=(const CUtil&)
+{
+    return *this;
+}
+
+void CUtil::GetModulePath(wchar_t* out, int count, HINSTANCE module)
+{
+    if (!out || count <= 0)
+        return;
+    wmemset(out, L'\0', static_cast<size_t>(count));
+    if (count <= 2)
+        return;
+    GetModuleFileNameW(module, out, static_cast<DWORD>(count - 2));
+    for (int i = static_cast<int>(wcslen(out)) - 1; i >= 0; --i) {
+        if (IsSeparator(out[i])) {
+            out[i + 1] = L'\0';
+            return;
+        }
+        if (out[i] == L':') {
+            // "C:prog.exe" names the drive's current folder: the result is "C:/".
+            out[i + 1] = L'/';
+            out[i + 2] = L'\0';
+            return;
+        }
+    }
+}
+
+int CUtil::GetParentPath(const wchar_t* path, wchar_t* out, int count, int level)
+{
+    if (!path || !*path || !out || count <= 0 || level < 0)
+        return 0;
+    std::wstring copy(path);
+    for (auto& c : copy)
+        if (c == L'/')
+            c = L'\\';
+    size_t length = copy.size();
+    for (size_t i = copy.size(); i-- > 0;) {
+        if (copy[i] != L'\\')
+            continue;
+        if (level == 0) {
+            length = i + 1;
+            break;
+        }
+        --level;
+    }
+    if (length < static_cast<size_t>(count)) {
+        wmemcpy(out, copy.c_str(), length);
+        out[length] = L'\0';
+    }
+    return static_cast<int>(length);
+}
+
+int CUtil::IsFileExists(const wchar_t* path)
+{
+    if (!path)
+        return 0;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0; // the caller reads the open's last-error value
+    CloseHandle(file);
+    return 1;
+}
+
+int CUtil::GetFileSize(const wchar_t* path, LARGE_INTEGER* size)
+{
+    if (!size)
+        return 0;
+    size->QuadPart = 0;
+    if (!path)
+        return 0;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    const BOOL read = GetFileSizeEx(file, size);
+    CloseHandle(file);
+    return read;
+}
+
+int CUtil::CopyFileExW(const wchar_t* from, const wchar_t* to)
+{
+    if (!from || !to)
+        return 0;
+    wchar_t source[kShellNameBuffer] = {};
+    wchar_t destination[kShellNameBuffer] = {};
+    // A cut name would copy from or to another file than the caller named.
+    if (!ToShellName(from, source) || !ToShellName(to, destination)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = FO_COPY;
+    operation.pFrom = source;
+    operation.pTo = destination;
+    operation.fFlags = FOF_MULTIDESTFILES | FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
+    return SHFileOperationW(&operation) == 0 ? 1 : 0;
+}
+
+int CUtil::DelTree(const wchar_t* names)
+{
+    if (!names)
+        return 0;
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = names;
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+    return SHFileOperationW(&operation) == 0 ? 1 : 0;
+}
+
+int CUtil::DeleteDirectory(const wchar_t* folder)
+{
+    if (!folder || !*folder)
+        return 0;
+    // Without its separator the entries' names would be joined onto the folder's own name
+    // and other files than the folder's could be hit.
+    std::wstring base(folder);
+    if (!IsSeparator(base.back()))
+        base += L'\\';
+
+    CFileFind find;
+    BOOL more = find.FindFile((base + L"*.*").c_str());
+    while (more) {
+        more = find.FindNextFile();
+        if (find.IsDots())
+            continue;
+        const std::wstring name = base + find.GetFileName().str();
+        // An entry whose full name does not fit the name buffer stays, and so does the folder.
+        if (name.size() + 1 >= kDeleteNameBuffer)
+            continue;
+        if (find.IsDirectory())
+            DeleteDirectory((name + L'\\').c_str());
+        else
+            DeleteFileW(name.c_str());
+    }
+    find.Close();
+    return RemoveDirectoryW(base.c_str()) ? 1 : 0;
+}
+
+void CUtil::ChangeRBackSlash(wchar_t* text, int count)
+{
+    ReplaceChar(text, count, L'/', L'\\');
+}
+
+void CUtil::ChangeBackSlash(wchar_t* text, int count)
+{
+    ReplaceChar(text, count, L'\\', L'/');
+}
+
+void CUtil::ToLower(wchar_t* text, int count)
+{
+    if (!text)
+        return;
+    for (int i = 0; i < count; ++i)
+        text[i] = towlower(text[i]);
+}
+
+void CUtil::ToUpper(wchar_t* text, int count)
+{
+    if (!text)
+        return;
+    for (int i = 0; i < count; ++i)
+        text[i] = towupper(text[i]);
+}
+
+void CUtil::AddTailBackslash(wchar_t* text)
+{
+    if (!text)
+        return;
+    const size_t length = wcslen(text);
+    ChangeBackSlash(text, static_cast<int>(length));
+    if (length == 0 || text[length - 1] != L'/') {
+        text[length] = L'/';
+        text[length + 1] = L'\0';
+    }
+}
+
+void CUtil::ParsePathFromFullName(wchar_t* out, wchar_t* fullName)
+{
+    if (!out || !fullName)
+        return;
+    const size_t length = wcslen(fullName);
+    for (size_t i = 0; i <= length; ++i)
+        out[i] = fullName[i] == L'\\' ? L'/' : fullName[i];
+    for (size_t i = length; i-- > 0;) {
+        if (out[i] == L':' && length > 2) {
+            out[i + 1] = L'/';
+            out[i + 2] = L'\0';
+            return;
+        }
+        if (out[i] == L'/' && i != length - 1) {
+            out[i + 1] = L'\0';
+            return;
+        }
+    }
+}
+
+bool CUtil::GenericAbsFullPath(const wchar_t* base, const wchar_t* name, wchar_t* out, int count)
+{
+    if (!name || !out)
+        return false;
+    if (count <= 0)
+        return true;
+    std::wstring join;
+    if (base) {
+        join = base;
+        for (auto& c : join)
+            if (c == L'\\')
+                c = L'/';
+        if (join.empty() || join.back() != L'/')
+            join += L'/';
+    } else {
+        join = ModuleFolder(kJoinBuffer);
+    }
+    join += name;
+    const size_t kept = std::min(join.size(), std::min(kJoinBuffer - 1, static_cast<size_t>(count) - 1));
+    wmemcpy(out, join.c_str(), kept);
+    out[kept] = L'\0';
+    return true;
+}
+
+bool CUtil::ParseRelatedName(wchar_t* out, wchar_t* name, int count, wchar_t* base)
+{
+    if (!out || !name || !*name || count <= 0)
+        return false;
+    wmemset(out, L'\0', static_cast<size_t>(count));
+    const std::wstring defaultBase = base ? std::wstring() : ModuleFolder(kModuleFolderBuffer);
+    const wchar_t* folder = base ? base : defaultBase.c_str();
+
+    const size_t length = wcslen(name);
+    size_t skip = 0;
+    if (wcsncmp(name, L"./", 2) == 0)
+        skip = 2;
+    else if (name[0] == L'/')
+        skip = 1;
+    int groups = 0;
+    for (size_t i = skip; i + 2 < length;) {
+        if (wcsncmp(name + i, L"../", 3) == 0) {
+            ++groups;
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    const size_t restStart = std::min(length, skip + 3 * static_cast<size_t>(groups));
+
+    std::wstring parent(std::max<size_t>(wcslen(folder), 1) + 1, L'\0');
+    const int parentLength = GetParentPath(folder, &parent[0], static_cast<int>(parent.size()), groups);
+    parent.resize(static_cast<size_t>(parentLength));
+    if (!PutIfFits(parent + (name + restStart), out, count)) {
+        out[0] = L'\0';
+        return false;
+    }
+    return true;
+}
+
+bool CUtil::GetRelatedName(wchar_t* path, wchar_t* out, int count, wchar_t* base)
+{
+    if (!path || !out || count <= 0)
+        return false;
+    wmemset(out, L'\0', static_cast<size_t>(count));
+    std::wstring defaultBase;
+    if (!base) {
+        defaultBase = ModuleFolder(kModuleFolderBuffer);
+        base = &defaultBase[0];
+    }
+    const size_t pathLength = wcslen(path);
+    const size_t baseLength = wcslen(base);
+    if (pathLength == 0 || baseLength < 3)
+        return false;
+    ToLower(path, static_cast<int>(pathLength));
+    ToLower(base, static_cast<int>(baseLength));
+    ChangeBackSlash(path, static_cast<int>(pathLength));
+
+    if (path[0] < L'a' || path[0] > L'z' || path[0] != base[0] || path[1] != L':')
+        return false;
+    size_t match = 2;
+    while (match < pathLength && match < baseLength) {
+        if (path[match] != L'/' && path[match] != base[match])
+            break;
+        ++match;
+    }
+    // The last '/' before the end of the match, if any.
+    size_t slash = match;
+    while (slash > 0 && path[slash - 1] != L'/')
+        --slash;
+    const bool hasSlash = slash > 0;
+    if (hasSlash)
+        --slash;
+
+    std::wstring relative;
+    if (match == baseLength) {
+        relative = path + slash;
+    } else {
+        for (size_t i = slash; i < baseLength; ++i)
+            if (base[i] == L'/')
+                relative += L"../";
+        relative += path + (hasSlash ? slash + 1 : slash);
+    }
+    PutIfFits(relative, out, count);
+    return false;
+}
+
+} // namespace nsPlimsk

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Net.h"
+
+using nsPlimsk::CNet;
+
+namespace {
+
+const unsigned char* Text(const char* text)
+{
+    return reinterpret_cast<const unsigned char*>(text);
+}
+
+// Winsock started for one test.
+class SocketEnv : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CNet::InitSocketEnv()); }
+    void TearDown() override { CNet::ClearSocketEnv(); }
+};
+
+struct Socket {
+    explicit Socket(SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) : value(s) {}
+    ~Socket()
+    {
+        if (value != INVALID_SOCKET)
+            closesocket(value);
+    }
+    SOCKET value;
+};
+
+} // namespace
+
+TEST(MemFormatValid, WhatInetAddrAccepts)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true},         {"10.1", true},  {"192.168.1.20", true}, {"abc", false},
+        {"255.255.255.255", false}, {"1.2.3.256", false}, {"1.2.3.4.5", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CNet::MemFormatValid(Text(c.first)), c.second) << c.first;
+    EXPECT_FALSE(CNet::MemFormatValid(nullptr));
+}
+
+TEST(GetLocalIpAddr, RefusesABufferTooSmallForAnAddress)
+{
+    unsigned char out[15];
+    memset(out, 'x', sizeof(out));
+    EXPECT_FALSE(CNet::GetLocalIpAddr(out, 15));
+    EXPECT_FALSE(CNet::GetLocalIpAddr(nullptr, 16));
+    EXPECT_EQ(out[0], 'x');
+}
+
+TEST(GetLocalIpAddr, NeedsAStartedWinsock)
+{
+    unsigned char out[16];
+    EXPECT_FALSE(CNet::GetLocalIpAddr(out, 16));
+}
+
+TEST_F(SocketEnv, LocalAddressIsTheLastOfTheHostsList)
+{
+    // What the machine says about itself; a host whose own name does not resolve (as in a
+    // network namespace of its own) has no address to give.
+    char name[256] = {};
+    ASSERT_EQ(gethostname(name, sizeof(name)), 0);
+    std::string expected;
+    if (const hostent* host = gethostbyname(name)) {
+        for (char** address = host->h_addr_list; *address; ++address)
+            expected = inet_ntoa(*reinterpret_cast<in_addr*>(*address));
+    }
+
+    unsigned char out[32];
+    memset(out, 'x', sizeof(out));
+    const bool found = CNet::GetLocalIpAddr(out, 32);
+    if (expected.empty() && !found) {
+        EXPECT_EQ(out[0], 'x');
+        return;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), expected);
+    EXPECT_TRUE(CNet::MemFormatValid(out));
+    EXPECT_EQ(out[31], 0);
+}
+
+TEST_F(SocketEnv, PeerAddressOfALoopbackConnection)
+{
+    Socket listener;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    ASSERT_EQ(bind(listener.value, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener.value, 1), 0);
+    int length = sizeof(address);
+    ASSERT_EQ(getsockname(listener.value, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    Socket client;
+    ASSERT_EQ(connect(client.value, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    Socket accepted(accept(listener.value, nullptr, nullptr));
+    ASSERT_NE(accepted.value, INVALID_SOCKET);
+
+    EXPECT_EQ(CNet::GetHostName(client.value), L"127.0.0.1");
+    EXPECT_EQ(CNet::GetHostName(accepted.value), L"127.0.0.1");
+}
+
+TEST_F(SocketEnv, NoPeerNoName)
+{
+    Socket unconnected;
+    EXPECT_TRUE(CNet::GetHostName(unconnected.value).IsEmpty());
+    EXPECT_TRUE(CNet::GetHostName(INVALID_SOCKET).IsEmpty());
+}
+
+TEST(CNet, MemberlessClassesBuildAndAssign)
+{
+    CNet a, b;
+    EXPECT_EQ(&(a = b), &a);
+}

@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Util.h"
+#include "support/TempFolder.h"
+
+using nsPlimsk::CUtil;
+
+namespace {
+
+std::wstring ProgramFolder()
+{
+    wchar_t name[1024] = {};
+    GetModuleFileNameW(nullptr, name, 1024);
+    std::wstring folder = name;
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+// A writable copy of text with room behind it.
+std::vector<wchar_t> Buffer(const std::wstring& text, size_t room = 64)
+{
+    std::vector<wchar_t> buffer(text.begin(), text.end());
+    buffer.resize(text.size() + room, L'\0');
+    return buffer;
+}
+
+} // namespace
+
+TEST(GetModulePath, GivesTheProgramFolderWithItsSeparator)
+{
+    wchar_t out[1024];
+    wmemset(out, L'x', 1024);
+    CUtil::GetModulePath(out, 1024, nullptr);
+    EXPECT_EQ(std::wstring(out), ProgramFolder());
+    EXPECT_EQ(out[1023], L'\0');
+}
+
+TEST(GetModulePath, ShortBufferKeepsTwoCharactersFree)
+{
+    // The system fills at most count - 2 characters (with or without a NUL, depending on
+    // the Windows version); the result is cut back to their last separator.
+    const std::wstring folder = ProgramFolder();
+    wchar_t out[10];
+    wmemset(out, L'x', 10);
+    CUtil::GetModulePath(out, 10, nullptr);
+    const std::wstring result = out;
+    ASSERT_FALSE(result.empty());
+    EXPECT_EQ(folder.compare(0, result.size(), result), 0) << result;
+    EXPECT_EQ(result.back(), L'\\');
+    EXPECT_EQ(out[8], L'\0');
+    EXPECT_EQ(out[9], L'\0');
+
+    wchar_t tiny[2] = {L'x', L'x'};
+    CUtil::GetModulePath(tiny, 2, nullptr);
+    EXPECT_EQ(tiny[0], L'\0');
+    EXPECT_EQ(tiny[1], L'\0');
+    CUtil::GetModulePath(nullptr, 10, nullptr);
+}
+
+struct ParentCase {
+    const wchar_t* path;
+    int count;
+    int level;
+    int result;
+    const wchar_t* out; // null: out untouched
+};
+
+class GetParentPathCases : public ::testing::TestWithParam<ParentCase> {};
+
+TEST_P(GetParentPathCases, CutsAtTheCountedBackslash)
+{
+    const ParentCase& c = GetParam();
+    wchar_t out[260];
+    wcscpy(out, L"untouched");
+    EXPECT_EQ(CUtil::GetParentPath(c.path, out, c.count, c.level), c.result);
+    EXPECT_EQ(std::wstring(out), std::wstring(c.out ? c.out : L"untouched"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, GetParentPathCases, ::testing::Values(
+    ParentCase{L"C:\\a\\b\\", 260, 0, 7, L"C:\\a\\b\\"},
+    ParentCase{L"C:\\a\\b\\", 260, 1, 5, L"C:\\a\\"},
+    ParentCase{L"D:\\songs\\take1.mp3", 260, 0, 9, L"D:\\songs\\"},
+    ParentCase{L"D:\\songs\\take1.mp3", 260, 1, 3, L"D:\\"},
+    ParentCase{L"D:/songs/take1.mp3", 260, 0, 9, L"D:\\songs\\"},
+    ParentCase{L"take1.mp3", 260, 0, 9, L"take1.mp3"},
+    ParentCase{L"C:\\a", 260, 5, 4, L"C:\\a"},
+    ParentCase{L"C:\\a\\b\\", 5, 0, 7, nullptr},
+    ParentCase{L"C:\\a\\b\\", 7, 0, 7, nullptr},
+    ParentCase{L"C:\\a\\b\\", 8, 0, 7, L"C:\\a\\b\\"}));
+
+INSTANTIATE_TEST_SUITE_P(BadArguments, GetParentPathCases, ::testing::Values(
+    ParentCase{nullptr, 260, 0, 0, nullptr},
+    ParentCase{L"", 260, 0, 0, nullptr},
+    ParentCase{L"C:\\a\\", 0, 0, 0, nullptr},
+    ParentCase{L"C:\\a\\", 260, -1, 0, nullptr}));
+
+TEST(GetParentPath, NullOutIsABadArgument)
+{
+    EXPECT_EQ(CUtil::GetParentPath(L"C:\\a\\", nullptr, 260, 0), 0);
+}
+
+TEST(IsFileExists, FilesAndFoldersThatOpenForReading)
+{
+    TempFolder folder;
+    const std::wstring file = folder / L"song.mp3";
+    TempFolder::WriteFile(file, "abc");
+    EXPECT_EQ(CUtil::IsFileExists(file.c_str()), 1);
+    EXPECT_EQ(CUtil::IsFileExists(folder.Path().c_str()), 1);
+    EXPECT_EQ(CUtil::IsFileExists(nullptr), 0);
+
+    SetLastError(0);
+    EXPECT_EQ(CUtil::IsFileExists((folder / L"missing.mp3").c_str()), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(IsFileExists, FileHeldOpenForWritingCountsAsMissing)
+{
+    TempFolder folder;
+    const std::wstring file = folder / L"recording.mp3";
+    HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    SetLastError(0);
+    EXPECT_EQ(CUtil::IsFileExists(file.c_str()), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(writer);
+    EXPECT_EQ(CUtil::IsFileExists(file.c_str()), 1);
+}
+
+TEST(GetFileSize, SizeOfFilesOnly)
+{
+    TempFolder folder;
+    const std::wstring file = folder / L"five.bin";
+    TempFolder::WriteFile(file, "12345");
+    LARGE_INTEGER size;
+    size.QuadPart = 99;
+    EXPECT_NE(CUtil::GetFileSize(file.c_str(), &size), 0);
+    EXPECT_EQ(size.QuadPart, 5);
+
+    size.QuadPart = 99;
+    EXPECT_EQ(CUtil::GetFileSize(folder.Path().c_str(), &size), 0);
+    EXPECT_EQ(size.QuadPart, 0);
+    size.QuadPart = 99;
+    EXPECT_EQ(CUtil::GetFileSize((folder / L"missing").c_str(), &size), 0);
+    EXPECT_EQ(size.QuadPart, 0);
+    EXPECT_EQ(CUtil::GetFileSize(file.c_str(), nullptr), 0);
+}
+
+TEST(CopyFileExW, CopiesSilentlyAndReplacesWithoutAsking)
+{
+    TempFolder folder;
+    std::wstring from = folder / L"a.mp3", to = folder / L"a.mp3.mp3";
+    for (auto& c : from)
+        if (c == L'\\')
+            c = L'/';
+    TempFolder::WriteFile(folder / L"a.mp3", "first");
+    EXPECT_EQ(CUtil::CopyFileExW(from.c_str(), to.c_str()), 1);
+    EXPECT_EQ(TempFolder::ReadFile(to), "first");
+
+    TempFolder::WriteFile(folder / L"a.mp3", "second take");
+    EXPECT_EQ(CUtil::CopyFileExW(from.c_str(), to.c_str()), 1);
+    EXPECT_EQ(TempFolder::ReadFile(to), "second take");
+    EXPECT_EQ(TempFolder::ReadFile(folder / L"a.mp3"), "second take");
+}
+
+TEST(CopyFileExW, CreatesMissingDestinationFolders)
+{
+    TempFolder folder;
+    TempFolder::WriteFile(folder / L"a.mp3", "abc");
+    const std::wstring to = folder / L"new\\deeper\\a.mp3";
+    EXPECT_EQ(CUtil::CopyFileExW((folder / L"a.mp3").c_str(), to.c_str()), 1);
+    EXPECT_EQ(TempFolder::ReadFile(to), "abc");
+}
+
+TEST(CopyFileExW, MissingSourceFails)
+{
+    TempFolder folder;
+    EXPECT_EQ(CUtil::CopyFileExW((folder / L"none.mp3").c_str(), (folder / L"copy.mp3").c_str()), 0);
+    EXPECT_FALSE(TempFolder::Exists(folder / L"copy.mp3"));
+    EXPECT_EQ(CUtil::CopyFileExW(nullptr, (folder / L"copy.mp3").c_str()), 0);
+}
+
+TEST(CopyFileExW, NameLongerThanItsBufferIsRefused)
+{
+    TempFolder folder;
+    TempFolder::WriteFile(folder / L"a.mp3", "abc");
+    // 260 characters: without room for the shell's second NUL a cut name would be copied to.
+    const std::wstring longName = folder.Path() + std::wstring(260 - folder.Path().size(), L'b');
+    ASSERT_EQ(longName.size(), 260u);
+    SetLastError(0);
+    EXPECT_EQ(CUtil::CopyFileExW((folder / L"a.mp3").c_str(), longName.c_str()), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_FALSE(TempFolder::Exists(longName.substr(0, 259)));
+}
+
+TEST(DelTree, DeletesEveryNameOfTheList)
+{
+    TempFolder folder;
+    TempFolder::WriteFile(folder / L"one.txt", "1");
+    CreateDirectoryW((folder / L"tree").c_str(), nullptr);
+    TempFolder::WriteFile(folder / L"tree\\two.txt", "2");
+    TempFolder::WriteFile(folder / L"kept.txt", "3");
+
+    std::wstring names = folder / L"one.txt";
+    names += L'\0';
+    names += folder / L"tree";
+    names += L'\0'; // the string's own NUL ends the list
+    EXPECT_EQ(CUtil::DelTree(names.c_str()), 1);
+    EXPECT_FALSE(TempFolder::Exists(folder / L"one.txt"));
+    EXPECT_FALSE(TempFolder::Exists(folder / L"tree"));
+    EXPECT_TRUE(TempFolder::Exists(folder / L"kept.txt"));
+
+    std::wstring missing = folder / L"missing.txt";
+    missing += L'\0';
+    EXPECT_EQ(CUtil::DelTree(missing.c_str()), 0);
+    EXPECT_EQ(CUtil::DelTree(nullptr), 0);
+}
+
+TEST(DeleteDirectory, RemovesNestedFoldersAndFiles)
+{
+    TempFolder folder;
+    const std::wstring root = folder / L"x\\";
+    CreateDirectoryW(root.c_str(), nullptr);
+    CreateDirectoryW((root + L"sub").c_str(), nullptr);
+    CreateDirectoryW((root + L"sub\\deeper").c_str(), nullptr);
+    TempFolder::WriteFile(root + L"a.txt", "a");
+    TempFolder::WriteFile(root + L"sub\\b.txt", "b");
+    TempFolder::WriteFile(root + L"sub\\deeper\\c.txt", "c");
+    TempFolder::WriteFile(root + L"hidden.txt", "h");
+    SetFileAttributesW((root + L"hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+
+    EXPECT_EQ(CUtil::DeleteDirectory(root.c_str()), 1);
+    EXPECT_FALSE(TempFolder::Exists(root));
+    EXPECT_EQ(CUtil::DeleteDirectory(root.c_str()), 0);
+    EXPECT_EQ(CUtil::DeleteDirectory(nullptr), 0);
+}
+
+TEST(DeleteDirectory, ReadOnlyFileStaysWithTheFoldersThatHoldIt)
+{
+    TempFolder folder;
+    const std::wstring root = folder / L"x\\";
+    CreateDirectoryW(root.c_str(), nullptr);
+    CreateDirectoryW((root + L"keep").c_str(), nullptr);
+    CreateDirectoryW((root + L"gone").c_str(), nullptr);
+    TempFolder::WriteFile(root + L"keep\\locked.txt", "locked");
+    SetFileAttributesW((root + L"keep\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    TempFolder::WriteFile(root + L"gone\\free.txt", "free");
+    TempFolder::WriteFile(root + L"free.txt", "free");
+
+    EXPECT_EQ(CUtil::DeleteDirectory(root.c_str()), 0);
+    EXPECT_EQ(TempFolder::ReadFile(root + L"keep\\locked.txt"), "locked");
+    EXPECT_FALSE(TempFolder::Exists(root + L"gone"));
+    EXPECT_FALSE(TempFolder::Exists(root + L"free.txt"));
+}
+
+TEST(DeleteDirectory, FolderWithoutItsSeparatorTouchesNothingBesideIt)
+{
+    // Joined onto "tree" without a separator, the entry a.txt would name the sibling treea.txt.
+    TempFolder folder;
+    CreateDirectoryW((folder / L"tree").c_str(), nullptr);
+    TempFolder::WriteFile(folder / L"tree\\a.txt", "inside");
+    TempFolder::WriteFile(folder / L"treea.txt", "beside");
+
+    EXPECT_EQ(CUtil::DeleteDirectory((folder / L"tree").c_str()), 1);
+    EXPECT_FALSE(TempFolder::Exists(folder / L"tree"));
+    EXPECT_EQ(TempFolder::ReadFile(folder / L"treea.txt"), "beside");
+}
+
+struct InPlaceCase {
+    void (*function)(wchar_t*, int);
+    const wchar_t* text;
+    int count;
+    const wchar_t* expected;
+};
+
+class InPlaceCases : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(InPlaceCases, ChangeExactlyCountCharacters)
+{
+    const InPlaceCase& c = GetParam();
+    auto buffer = Buffer(c.text);
+    c.function(buffer.data(), c.count);
+    EXPECT_EQ(std::wstring(buffer.data()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InPlaceCases, ::testing::Values(
+    InPlaceCase{&CUtil::ChangeRBackSlash, L"C:/a/b\\c", 8, L"C:\\a\\b\\c"},
+    InPlaceCase{&CUtil::ChangeRBackSlash, L"C:/a/b", 3, L"C:\\a/b"},
+    InPlaceCase{&CUtil::ChangeBackSlash, L"C:\\a\\b/c", 9, L"C:/a/b/c"},
+    InPlaceCase{&CUtil::ChangeBackSlash, L"C:\\a\\b", 0, L"C:\\a\\b"},
+    InPlaceCase{&CUtil::ToLower, L"C:\\Songs\\TAKE.MP3", 17, L"c:\\songs\\take.mp3"},
+    InPlaceCase{&CUtil::ToLower, L"ABCD", 2, L"abCD"},
+    InPlaceCase{&CUtil::ToUpper, L"take1.mp3", 9, L"TAKE1.MP3"},
+    InPlaceCase{&CUtil::ToUpper, L"abc", -1, L"abc"}));
+
+TEST(InPlaceFunctions, NullTextIsIgnored)
+{
+    CUtil::ChangeRBackSlash(nullptr, 5);
+    CUtil::ChangeBackSlash(nullptr, 5);
+    CUtil::ToLower(nullptr, 5);
+    CUtil::ToUpper(nullptr, 5);
+    CUtil::AddTailBackslash(nullptr);
+    CUtil::ParsePathFromFullName(nullptr, nullptr);
+}
+
+TEST(AddTailBackslash, SlashSeparatorsAndOneAtTheEnd)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"C:\\dir", L"C:/dir/"}, {L"C:/dir/", L"C:/dir/"}, {L"", L"/"}, {L"C:\\dir\\", L"C:/dir/"}};
+    for (const auto& c : cases) {
+        auto buffer = Buffer(c.first);
+        CUtil::AddTailBackslash(buffer.data());
+        EXPECT_EQ(std::wstring(buffer.data()), c.second) << c.first;
+    }
+}
+
+TEST(ParsePathFromFullName, FolderPartWithSlashes)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"C:\\dir\\file.txt", L"C:/dir/"}, {L"C:/dir/", L"C:/"}, {L"file.txt", L"file.txt"},
+        {L"C:file.txt", L"C:/"},            {L"C:", L"C:"},       {L"\\\\server\\share\\a.mp3", L"//server/share/"}};
+    for (const auto& c : cases) {
+        std::vector<wchar_t> out(wcslen(c.first) + 2, L'x');
+        auto name = Buffer(c.first);
+        CUtil::ParsePathFromFullName(out.data(), name.data());
+        EXPECT_EQ(std::wstring(out.data()), c.second) << c.first;
+    }
+}
+
+struct JoinCase {
+    const wchar_t* base;
+    const wchar_t* name;
+    int count;
+    const wchar_t* expected;
+};
+
+class GenericAbsFullPathCases : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(GenericAbsFullPathCases, JoinsBaseAndName)
+{
+    const JoinCase& c = GetParam();
+    wchar_t out[300];
+    wmemset(out, L'x', 300);
+    EXPECT_TRUE(CUtil::GenericAbsFullPath(c.base, c.name, out, c.count));
+    EXPECT_EQ(std::wstring(out), c.expected);
+    EXPECT_EQ(out[wcslen(c.expected) + 1], L'x');
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, GenericAbsFullPathCases, ::testing::Values(
+    JoinCase{L"D:\\data", L"logs\\a.txt", 260, L"D:/data/logs\\a.txt"},
+    JoinCase{L"D:/data/", L"../a.txt", 260, L"D:/data/../a.txt"},
+    JoinCase{L"D:\\data", L"logs\\a.txt", 5, L"D:/d"},
+    JoinCase{L"D:\\data", L"a", 1, L""},
+    JoinCase{L"", L"a.txt", 260, L"/a.txt"}));
+
+TEST(GenericAbsFullPath, NullBaseIsTheProgramFolder)
+{
+    wchar_t out[1040];
+    EXPECT_TRUE(CUtil::GenericAbsFullPath(nullptr, L"cfg.ini", out, 1040));
+    EXPECT_EQ(std::wstring(out), ProgramFolder() + L"cfg.ini");
+}
+
+TEST(GenericAbsFullPath, JoinIsCutToItsBuffer)
+{
+    const std::wstring base = L"C:/" + std::wstring(1100, L'd');
+    std::vector<wchar_t> out(2000, L'x');
+    EXPECT_TRUE(CUtil::GenericAbsFullPath(base.c_str(), L"name", out.data(), 2000));
+    EXPECT_EQ(std::wstring(out.data()), base.substr(0, 1039));
+}
+
+TEST(GenericAbsFullPath, NullNameOrOut)
+{
+    wchar_t out[10] = L"kept";
+    EXPECT_FALSE(CUtil::GenericAbsFullPath(L"C:\\", nullptr, out, 10));
+    EXPECT_FALSE(CUtil::GenericAbsFullPath(L"C:\\", L"a", nullptr, 10));
+    EXPECT_STREQ(out, L"kept");
+}
+
+struct RelatedCase {
+    const wchar_t* base;
+    const wchar_t* name;
+    int count;
+    bool result;
+    const wchar_t* expected;
+};
+
+class ParseRelatedNameCases : public ::testing::TestWithParam<RelatedCase> {};
+
+TEST_P(ParseRelatedNameCases, ResolvesAgainstTheBase)
+{
+    const RelatedCase& c = GetParam();
+    auto base = Buffer(c.base);
+    auto name = Buffer(c.name);
+    wchar_t out[260];
+    wmemset(out, L'x', 260);
+    out[8] = L'\0';
+    EXPECT_EQ(CUtil::ParseRelatedName(out, name.data(), c.count, base.data()), c.result);
+    EXPECT_EQ(std::wstring(out), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ParseRelatedNameCases, ::testing::Values(
+    RelatedCase{L"C:\\app\\bin\\", L"../cfg/a.ini", 260, true, L"C:\\app\\cfg/a.ini"},
+    RelatedCase{L"C:\\app\\bin\\", L"./a.ini", 260, true, L"C:\\app\\bin\\a.ini"},
+    RelatedCase{L"C:\\app\\bin\\", L"a.ini", 260, true, L"C:\\app\\bin\\a.ini"},
+    RelatedCase{L"C:\\app\\bin\\", L"/a.ini", 260, true, L"C:\\app\\bin\\a.ini"},
+    RelatedCase{L"C:/app/bin/", L"../../x.ini", 260, true, L"C:\\x.ini"},
+    RelatedCase{L"C:\\app\\bin\\", L"a.ini", 17, true, L"C:\\app\\bin\\a.ini"},
+    RelatedCase{L"C:\\app\\bin\\", L"a.ini", 16, false, L""},
+    RelatedCase{L"C:\\app\\bin\\", L"", 260, false, L"xxxxxxxx"}));
+
+TEST(ParseRelatedName, NullBaseIsTheProgramFolder)
+{
+    wchar_t name[] = L"./cfg.ini";
+    wchar_t out[260];
+    EXPECT_TRUE(CUtil::ParseRelatedName(out, name, 260, nullptr));
+    EXPECT_EQ(std::wstring(out), ProgramFolder() + L"cfg.ini");
+    EXPECT_FALSE(CUtil::ParseRelatedName(out, nullptr, 260, nullptr));
+    EXPECT_FALSE(CUtil::ParseRelatedName(nullptr, name, 260, nullptr));
+}
+
+struct RelativeCase {
+    const wchar_t* path;
+    const wchar_t* base;
+    int count;
+    const wchar_t* expected;
+};
+
+class GetRelatedNameCases : public ::testing::TestWithParam<RelativeCase> {};
+
+TEST_P(GetRelatedNameCases, NameRelativeToTheBaseAndResultFalse)
+{
+    const RelativeCase& c = GetParam();
+    auto path = Buffer(c.path);
+    auto base = Buffer(c.base);
+    wchar_t out[260];
+    wmemset(out, L'x', 260);
+    EXPECT_FALSE(CUtil::GetRelatedName(path.data(), out, c.count, base.data()));
+    EXPECT_EQ(std::wstring(out), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, GetRelatedNameCases, ::testing::Values(
+    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x", 260, L"../a/b.txt"},
+    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 260, L"../../a/b.txt"},
+    RelativeCase{L"c:/work/x/y.txt", L"c:/work/x/", 260, L"/y.txt"},
+    RelativeCase{L"C:\\Work\\X\\Y.txt", L"C:/WORK/X/", 260, L"/y.txt"},
+    RelativeCase{L"d:\\work\\a.txt", L"c:/work/", 260, L""},
+    RelativeCase{L"c;\\work\\a.txt", L"c;/work/", 260, L""},
+    RelativeCase{L"", L"c:/work/", 260, L""},
+    RelativeCase{L"c:\\a.txt", L"c:", 260, L""},
+    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 13, L""},
+    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 14, L"../../a/b.txt"}));
+
+TEST(GetRelatedName, ChangesTheCallersTextsInPlace)
+{
+    wchar_t path[] = L"C:\\Work\\A.TXT";
+    wchar_t base[] = L"C:\\WORK\\";
+    wchar_t out[260];
+    CUtil::GetRelatedName(path, out, 260, base);
+    EXPECT_STREQ(path, L"c:/work/a.txt");
+    EXPECT_STREQ(base, L"c:\\work\\");
+    EXPECT_FALSE(CUtil::GetRelatedName(nullptr, out, 260, base));
+    EXPECT_FALSE(CUtil::GetRelatedName(path, out, 0, base));
+}
