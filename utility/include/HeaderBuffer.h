@@ -55,8 +55,8 @@ public:
     unsigned long long FromString(unsigned char* bytes, unsigned long long n);
     void ClearBuffer();
 
-    // The total length as the header carries it, which may differ from what the block holds
-    // for imported bytes.
+    // The total length as the header carries it (a value below 48 counts as 48). For imported
+    // bytes it may be more than the block holds; compare it with the count imported.
     unsigned long long GetBufferLen();
     void UpdateBufferLen(unsigned long long length);
     unsigned long long GetMemSize();

@@ -61,7 +61,7 @@ CHeaderBuffer::CHeaderBuffer(unsigned char* bytes, int n)
     ReAllocateBuffer(std::max<unsigned long long>(n > 0 ? n : 0, kHeader));
     UpdateBufferLen(kHeader);
     ResetPtr();
-    if (bytes && n > 0)
+    if (bytes && n >= 0)
         FromString(bytes, static_cast<unsigned long long>(n));
 }
 
@@ -125,8 +125,8 @@ unsigned long long CHeaderBuffer::BlockSizeFor(unsigned long long n) const
     return (n + m_granule - 1) / m_granule * m_granule;
 }
 
-// The bytes of the packet that the block really holds: the total length as the header
-// carries it, but never less than the header nor more than the block.
+// The bytes of the packet that the block really holds: the total length, but never more
+// than the block.
 unsigned long long CHeaderBuffer::HeldLength()
 {
     return HeldFor(GetBufferLen());
@@ -134,7 +134,7 @@ unsigned long long CHeaderBuffer::HeldLength()
 
 unsigned long long CHeaderBuffer::HeldFor(unsigned long long total) const
 {
-    return m_block ? std::min(std::max(total, kHeader), m_capacity) : 0;
+    return m_block ? std::min(total, m_capacity) : 0;
 }
 
 unsigned long long CHeaderBuffer::Offset(const unsigned char* position) const
@@ -306,9 +306,8 @@ bool CHeaderBuffer::Cut(unsigned char* out, unsigned long long n, unsigned long 
 {
     if (!m_block || offset > m_capacity || n > m_capacity - offset)
         return false;
-    const unsigned long long total = GetBufferLen();
-    const unsigned long long end = std::min(total, m_capacity);
-    const unsigned long long payload = HeldFor(total) - kHeader;
+    const unsigned long long held = HeldLength();
+    const unsigned long long payload = held - kHeader;
     offset = std::min(offset, payload);
     n = std::min(n, payload - offset);
 
@@ -317,17 +316,14 @@ bool CHeaderBuffer::Cut(unsigned char* out, unsigned long long n, unsigned long 
         memcpy(out, at, n);
     memmove(at, at + n, payload - offset - n);
 
-    const unsigned long long shortened = end - n;
-    UpdateBufferLen(shortened);
-    DeAllocateBuffer(std::max(shortened, kHeader));
+    UpdateBufferLen(held - n);
+    DeAllocateBuffer(held - n);
     return false;
 }
 
 unsigned long long CHeaderBuffer::ToString(unsigned char* out, unsigned long long offset)
 {
-    if (!m_block)
-        return 0;
-    const unsigned long long end = std::min(GetBufferLen(), m_capacity);
+    const unsigned long long end = HeldLength();
     const unsigned long long count = offset > end ? 0 : end - offset;
     if (out && count) {
         nsHelper::CScopedNsLock hold(&m_lock);
@@ -374,17 +370,12 @@ void CHeaderBuffer::ClearBuffer()
     ResetPtr();
 }
 
+// A total length below the header's own size counts as the header: the answer must not
+// depend on what was asked before, or a size query and the copy that follows it would
+// disagree about the caller's buffer.
 unsigned long long CHeaderBuffer::GetBufferLen()
 {
-    if (m_knownLength < kHeader) {
-        m_knownLength = kHeader;
-        return kHeader;
-    }
-    if (!m_block) {
-        m_knownLength = 0;
-        return 0;
-    }
-    m_knownLength = LoadLength(m_block);
+    m_knownLength = m_block ? std::max(LoadLength(m_block), kHeader) : 0;
     return m_knownLength;
 }
 
@@ -415,8 +406,10 @@ int CHeaderBuffer::Seek(unsigned char*& position, int offset)
 {
     if (offset > INT_MAX - static_cast<int>(kHeader))
         return static_cast<int>(kHeader);
-    const int packetOffset = seek(position, offset + static_cast<int>(kHeader));
-    return packetOffset ? packetOffset : static_cast<int>(kHeader);
+    const int packetOffset = offset + static_cast<int>(kHeader);
+    const int result = seek(position, packetOffset);
+    // seek's 0 is both the block start and a refusal; only the second is reported as 48.
+    return result == 0 && packetOffset != 0 ? static_cast<int>(kHeader) : result;
 }
 
 // Offsets before the block start count as failures as well as those behind its end.
