@@ -96,17 +96,20 @@ void FileAppender::Rotate()
         m_currentSize = 0;
 }
 
+// The open test is made under the lock too: another thread's change of file closes the
+// stream for a moment, and a line that came then would be lost.
 int FileAppender::write(const std::wstring& line)
 {
-    if (!m_file.is_open())
-        return 0;
     EnterCriticalSection(&m_lock);
-    if (m_rotate && m_currentSize > m_maxSize)
-        Rotate();
     if (m_file.is_open()) {
-        m_file << line;
-        m_file.flush();
-        m_currentSize = static_cast<unsigned int>(static_cast<std::streamoff>(m_file.tellp()));
+        if (m_rotate && m_currentSize > m_maxSize)
+            Rotate();
+        if (m_file.is_open()) {
+            m_file << line;
+            m_file.flush();
+            m_currentSize =
+                static_cast<unsigned int>(static_cast<std::streamoff>(m_file.tellp()));
+        }
     }
     LeaveCriticalSection(&m_lock);
     return 0;
