@@ -58,6 +58,7 @@ bool FileAppender::OpenStream(const std::wstring& path, std::ios_base::openmode 
 
 bool FileAppender::open(Tavrin::OpenType type)
 {
+    close();
     const std::ios_base::openmode mode = type == Tavrin::OPEN_TRUNCATE
                                              ? std::ios_base::out | std::ios_base::trunc
                                              : std::ios_base::out | std::ios_base::app;

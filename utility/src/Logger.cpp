@@ -109,11 +109,12 @@ int Logger::log(LogLevel level, const wchar_t* format, ...)
     va_end(args);
     if (length < 0)
         return 0;
-    auto* text = static_cast<wchar_t*>(malloc((static_cast<size_t>(length) + 1) * sizeof(wchar_t)));
+    const size_t size = static_cast<size_t>(length) + 1;
+    auto* text = static_cast<wchar_t*>(malloc(size * sizeof(wchar_t)));
     if (!text)
         return 0;
     va_start(args, format);
-    _vsnwprintf(text, static_cast<size_t>(length) + 1, format, args);
+    _vsnwprintf(text, size, format, args);
     va_end(args);
     text[length] = L'\0';
 

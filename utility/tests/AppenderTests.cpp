@@ -140,6 +140,21 @@ TEST(FileAppenderTest, WriteBeforeOpenOrAfterCloseDoesNothing)
     EXPECT_EQ(TempFolder::Contents(path), "kept");
 }
 
+TEST(FileAppenderTest, OpeningAgainStartsOver)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 1000, false);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"a");
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_APPEND));
+    appender.write(L"b");
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"c");
+    appender.close();
+    EXPECT_EQ(TempFolder::Contents(path), "c");
+}
+
 TEST(FileAppenderTest, OpenFailsInAMissingFolder)
 {
     TempFolder folder;
