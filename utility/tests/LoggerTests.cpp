@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cwctype>
 #include <sstream>
 #include <string>
@@ -117,11 +118,6 @@ TEST(LoggerTest, TimeTextComesFirst)
     EXPECT_EQ(fullAppender.lines[0].substr(19), L" - INFO - x");
     EXPECT_EQ(fullAppender.lines[0][4], L'-');
 }
-
-struct FormatCase {
-    const wchar_t* expected;
-    int result;
-};
 
 TEST(LoggerTest, LogReturnsTheFormattedLength)
 {
