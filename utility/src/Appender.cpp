@@ -1,0 +1,7 @@
+#include "Appender.h"
+
+namespace Tavrin {
+
+Appender::~Appender() = default;
+
+} // namespace Tavrin

@@ -1,0 +1,117 @@
+#include "FileAppender.h"
+
+#include <cwchar>
+
+#include "CodePageCodecvt.h"
+
+namespace {
+
+// The name of the file that the change of file numbered counter, made at time, opens.
+std::wstring RotatedName(const std::wstring& path, const SYSTEMTIME& time, int counter)
+{
+    wchar_t suffix[64];
+    swprintf(suffix, sizeof suffix / sizeof suffix[0], L"_%04d%02d%02d_%02d%02d%02d_%d",
+             time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
+             counter);
+    // Only a '.' of the file name counts: one in a folder name (".\logs\app") would send
+    // the new file into a folder that does not exist.
+    const size_t nameStart = path.find_last_of(L"\\/");
+    const size_t dot = path.find_last_of(L'.');
+    if (dot == std::wstring::npos || (nameStart != std::wstring::npos && dot < nameStart))
+        return path + suffix;
+    return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+} // namespace
+
+FileAppender::FileAppender(const std::wstring& path, unsigned long maxSize, bool rotate)
+    : m_locale(std::locale::classic(), new Tavrin::CodePageCodecvt(CP_ACP)),
+      m_path(path),
+      m_maxSize(maxSize),
+      m_rotate(rotate),
+      m_currentSize(0),
+      m_counter(0)
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+// Waits for a write in progress on another thread before the lock goes.
+FileAppender::~FileAppender()
+{
+    EnterCriticalSection(&m_lock);
+    LeaveCriticalSection(&m_lock);
+    DeleteCriticalSection(&m_lock);
+    close();
+}
+
+// msvcrt opens streams with _SH_DENYNO, so other processes may read and write the file
+// meanwhile.
+bool FileAppender::OpenStream(const std::wstring& path, std::ios_base::openmode mode)
+{
+    m_file.clear();
+    m_file.open(path.c_str(), mode);
+    if (!m_file.is_open())
+        return false;
+    m_file.imbue(m_locale);
+    return true;
+}
+
+bool FileAppender::open(Tavrin::OpenType type)
+{
+    close();
+    const std::ios_base::openmode mode = type == Tavrin::OPEN_TRUNCATE
+                                             ? std::ios_base::out | std::ios_base::trunc
+                                             : std::ios_base::out | std::ios_base::app;
+    if (!OpenStream(m_path, mode))
+        return false;
+    if (type == Tavrin::OPEN_APPEND) {
+        m_file.seekp(0, std::ios_base::end);
+        m_currentSize = static_cast<unsigned int>(static_cast<std::streamoff>(m_file.tellp()));
+    } else {
+        m_file.seekp(0, std::ios_base::beg);
+    }
+    return true;
+}
+
+void FileAppender::close()
+{
+    if (m_file.is_open())
+        m_file.close();
+}
+
+bool FileAppender::owned()
+{
+    return true;
+}
+
+// The file that was closed keeps its name and content; a new file that cannot be opened
+// leaves the appender closed.
+void FileAppender::Rotate()
+{
+    m_file.close();
+    ++m_counter;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (OpenStream(RotatedName(m_path, now, m_counter),
+                   std::ios_base::out | std::ios_base::trunc))
+        m_currentSize = 0;
+}
+
+// The open test is made under the lock too: another thread's change of file closes the
+// stream for a moment, and a line that came then would be lost.
+int FileAppender::write(const std::wstring& line)
+{
+    EnterCriticalSection(&m_lock);
+    if (m_file.is_open()) {
+        if (m_rotate && m_currentSize > m_maxSize)
+            Rotate();
+        if (m_file.is_open()) {
+            m_file << line;
+            m_file.flush();
+            m_currentSize =
+                static_cast<unsigned int>(static_cast<std::streamoff>(m_file.tellp()));
+        }
+    }
+    LeaveCriticalSection(&m_lock);
+    return 0;
+}

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConsoleAppender.h"
+#include "DebugOutputCapture.h"
+#include "FileAppender.h"
+#include "TempFolder.h"
+#include "Win32DebugAppender.h"
+
+using Tavrin::OpenType;
+
+namespace {
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// In the user's code page, as the file appender writes it.
+std::string InCodePage(const std::wstring& text)
+{
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string bytes(n, '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &bytes[0], n,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+// 30 characters, no line break, so sizes are easy to follow.
+std::wstring Line(wchar_t mark)
+{
+    return std::wstring(29, mark) + L";";
+}
+
+std::wstring Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t text[16];
+    swprintf(text, 16, L"%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
+// Rotated names: the stem, "_" date "_" time "_" counter, then the extension.
+void ExpectRotatedName(const std::wstring& name, const std::wstring& stem,
+                       const std::wstring& extension, int counter)
+{
+    const std::wregex pattern(stem + L"_(\\d{8})_(\\d{6})_" + std::to_wstring(counter) +
+                              std::regex_replace(extension, std::wregex(L"\\."), L"\\."));
+    std::wsmatch parts;
+    ASSERT_TRUE(std::regex_match(name, parts, pattern)) << Narrow(name);
+    EXPECT_EQ(parts[1].str(), Today());
+}
+
+} // namespace
+
+TEST(ConsoleAppenderTest, WritesLinesUnchangedToItsStream)
+{
+    std::wostringstream stream;
+    ConsoleAppender appender(stream);
+    EXPECT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    EXPECT_EQ(appender.write(L"one"), 0);
+    EXPECT_EQ(appender.write(L"two\n"), 0);
+    EXPECT_EQ(stream.str(), L"onetwo\n");
+    EXPECT_TRUE(appender.owned());
+    appender.close();
+    appender.write(L"three");
+    EXPECT_EQ(stream.str(), L"onetwo\nthree") << "close leaves the caller's stream alone";
+}
+
+TEST(Win32DebugAppenderTest, WritesLinesUnchangedToTheDebugger)
+{
+    DebugOutputCapture capture;
+    Win32DebugAppender appender;
+    EXPECT_TRUE(appender.open(Tavrin::OPEN_APPEND));
+    EXPECT_EQ(appender.write(L"first"), 0);
+    EXPECT_EQ(appender.write(L"中文 second"), 0);
+    EXPECT_TRUE(appender.owned());
+    EXPECT_EQ(capture.Texts(), (std::vector<std::wstring>{L"first", L"中文 second"}));
+}
+
+TEST(FileAppenderTest, WritesInTheUsersCodePage)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 1000, false);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"录音已停止 ");
+    appender.write(L"plain");
+    appender.close();
+    EXPECT_EQ(TempFolder::Contents(path), InCodePage(L"录音已停止 ") + "plain");
+}
+
+// Text mode, as for any text file of this platform: a line break is written as CR LF.
+TEST(FileAppenderTest, LineBreaksBecomeCrLf)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 1000, false);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"a\n");
+    appender.write(L"b\n");
+    appender.close();
+    EXPECT_EQ(TempFolder::Contents(path), "a\r\nb\r\n");
+}
+
+// One character that the code page cannot hold must not silence the rest of the log.
+TEST(FileAppenderTest, CharactersOutsideTheCodePageBecomeQuestionMarks)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 1000, false);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"smile \U0001F600 lone \xD800 end;");
+    appender.write(L"next");
+    appender.close();
+    const std::string contents = TempFolder::Contents(path);
+    EXPECT_TRUE(std::regex_match(contents, std::regex("smile \\?+ lone \\? end;next")))
+        << contents;
+}
+
+TEST(FileAppenderTest, WriteBeforeOpenOrAfterCloseDoesNothing)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 1000, true);
+    EXPECT_EQ(appender.write(L"early"), 0);
+    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{});
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_APPEND));
+    appender.write(L"kept");
+    appender.close();
+    EXPECT_EQ(appender.write(L"late"), 0);
+    EXPECT_EQ(TempFolder::Contents(path), "kept");
+}
+
+TEST(FileAppenderTest, OpeningAgainStartsOver)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 1000, false);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"a");
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_APPEND));
+    appender.write(L"b");
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"c");
+    appender.close();
+    EXPECT_EQ(TempFolder::Contents(path), "c");
+}
+
+TEST(FileAppenderTest, OpenFailsInAMissingFolder)
+{
+    TempFolder folder;
+    FileAppender appender(folder / L"missing\\app.log", 100, true);
+    EXPECT_FALSE(appender.open(Tavrin::OPEN_APPEND));
+    EXPECT_FALSE(appender.open(Tavrin::OPEN_TRUNCATE));
+    EXPECT_EQ(appender.write(L"x"), 0);
+}
+
+struct OpenCase {
+    const char* name;
+    int type;
+    std::string afterFirst;
+    bool secondRotates;
+};
+
+class FileAppenderOpen : public ::testing::TestWithParam<OpenCase> {};
+
+// An existing 500-byte file, limit 100, rotation on.
+TEST_P(FileAppenderOpen, ExistingFileCountsAsTheTypeSays)
+{
+    const OpenCase& c = GetParam();
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    const std::string existing(500, 'e');
+    TempFolder::Write(path, existing);
+
+    FileAppender appender(path, 100, true);
+    ASSERT_TRUE(appender.open(static_cast<OpenType>(c.type)));
+    appender.write(Line('1'));
+    EXPECT_EQ(TempFolder::Contents(path), c.afterFirst);
+    appender.write(Line('2'));
+    appender.close();
+
+    const std::vector<std::wstring> names = folder.Names();
+    const size_t expectedFiles = 1 + (c.afterFirst == existing) + c.secondRotates;
+    ASSERT_EQ(names.size(), expectedFiles);
+    if (expectedFiles > 1) {
+        ASSERT_EQ(names[0], L"app.log");
+        ExpectRotatedName(names[1], L"app", L".log", 1);
+        EXPECT_EQ(TempFolder::Contents(folder / names[1]),
+                  c.afterFirst == existing ? Narrow(Line('1') + Line('2')) : Narrow(Line('2')));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FileAppenderOpen,
+    ::testing::Values(
+        // the existing size counts: the first line already goes to a new file
+        OpenCase{"append", 0, std::string(500, 'e'), false},
+        // emptied; 30 bytes stay under the limit
+        OpenCase{"truncate", 1, Narrow(Line('1')), false},
+        // appended without counting; afterwards the position is the full size
+        OpenCase{"other", 2, std::string(500, 'e') + Narrow(Line('1')), true}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST(FileAppenderTest, RotatesPastTheLimitAndLeavesTheBaseFileAlone)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 100, true);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    for (wchar_t mark : std::wstring(L"ABCDEFGH"))
+        appender.write(Line(mark));
+    appender.close();
+
+    // 4 lines make 120 bytes, above 100: the 5th line starts file 1, which fills the same way.
+    const std::vector<std::wstring> names = folder.Names();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], L"app.log");
+    EXPECT_EQ(TempFolder::Contents(path), Narrow(Line('A') + Line('B') + Line('C') + Line('D')));
+    ExpectRotatedName(names[1], L"app", L".log", 1);
+    EXPECT_EQ(TempFolder::Contents(folder / names[1]),
+              Narrow(Line('E') + Line('F') + Line('G') + Line('H')));
+}
+
+// With limit 0 every line after the first changes file, many within one second: the counter
+// keeps the names apart.
+TEST(FileAppenderTest, CounterSeparatesChangesWithinOneSecond)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 0, true);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    for (wchar_t mark : std::wstring(L"abcde"))
+        appender.write(std::wstring(1, mark));
+    appender.close();
+
+    const std::vector<std::wstring> names = folder.Names();
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(TempFolder::Contents(path), "a");
+    std::vector<std::string> rotated;
+    for (int counter = 1; counter <= 4; ++counter) {
+        const std::wregex pattern(L"app_\\d{8}_\\d{6}_" + std::to_wstring(counter) + L"\\.log");
+        for (const std::wstring& name : names) {
+            if (std::regex_match(name, pattern))
+                rotated.push_back(TempFolder::Contents(folder / name));
+        }
+    }
+    EXPECT_EQ(rotated, (std::vector<std::string>{"b", "c", "d", "e"}));
+}
+
+struct NameCase {
+    const wchar_t* folder; // created inside the test folder when not empty
+    const wchar_t* file;
+    const wchar_t* stem;
+    const wchar_t* extension;
+};
+
+class FileAppenderNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileAppenderNames, SuffixGoesBeforeTheFileNamesLastDot)
+{
+    const NameCase& c = GetParam();
+    TempFolder folder;
+    std::wstring where = folder.Path();
+    if (*c.folder) {
+        where = folder / c.folder;
+        ASSERT_TRUE(CreateDirectoryW(where.c_str(), nullptr));
+    }
+    FileAppender appender(where + L"\\" + c.file, 1, true);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"first");
+    appender.write(L"second");
+    appender.close();
+
+    const std::vector<std::wstring> names = folder.Names(where);
+    ASSERT_EQ(names.size(), 2u);
+    const std::wstring rotated = names[0] == c.file ? names[1] : names[0];
+    ExpectRotatedName(rotated, c.stem, c.extension, 1);
+    EXPECT_EQ(TempFolder::Contents(where + L"\\" + rotated), "second");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FileAppenderNames,
+                         ::testing::Values(NameCase{L"", L"app.log", L"app", L".log"},
+                                           NameCase{L"", L"app", L"app", L""},
+                                           NameCase{L"", L"app.2026.txt", L"app\\.2026", L".txt"},
+                                           NameCase{L"logs.d", L"app", L"app", L""},
+                                           NameCase{L"logs.d", L"app.log", L"app", L".log"}));
+
+TEST(FileAppenderTest, WithoutRotationTheFileGrowsPastTheLimit)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 10, false);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    for (int i = 0; i < 5; ++i)
+        appender.write(Line('x'));
+    appender.close();
+    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"app.log"});
+    EXPECT_EQ(TempFolder::Contents(path).size(), 150u);
+}
+
+TEST(FileAppenderTest, OpenTruncateEmptiesAnExistingFile)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    TempFolder::Write(path, "old content");
+    FileAppender appender(path, 100, false);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.close();
+    EXPECT_EQ(TempFolder::Contents(path), "");
+}
+
+// Other processes may read the file while it is being written.
+TEST(FileAppenderTest, OthersMayReadAndWriteTheOpenFile)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 100, false);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"visible");
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    char bytes[16] = {};
+    DWORD read = 0;
+    ReadFile(other, bytes, sizeof bytes, &read, nullptr);
+    CloseHandle(other);
+    EXPECT_EQ(std::string(bytes, read), "visible");
+}
+
+// One appender shared by several threads: every line arrives whole.
+TEST(FileAppenderTest, ThreadsShareOneAppender)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender appender(path, 2000, true);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    std::vector<std::thread> threads;
+    for (wchar_t mark : std::wstring(L"WXYZ")) {
+        threads.emplace_back([&appender, mark] {
+            for (int i = 0; i < 200; ++i)
+                appender.write(Line(mark));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    appender.close();
+
+    std::string all;
+    for (const std::wstring& name : folder.Names())
+        all += TempFolder::Contents(folder / name);
+    ASSERT_EQ(all.size(), 4u * 200 * 30);
+    for (size_t at = 0; at < all.size(); at += 30)
+        ASSERT_EQ(all.substr(at, 30), std::string(29, all[at]) + ";") << "line at " << at;
+}
