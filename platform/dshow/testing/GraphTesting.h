@@ -52,16 +52,20 @@ public:
     HRESULT Run();
     HRESULT Pause();
     HRESULT Stop();
-    // The graph's state once every transition has finished.
+    // Waits until every transition has finished: GetState's result, and the state.
+    HRESULT WaitForState(FILTER_STATE* pState);
     FILTER_STATE State();
 
 private:
+    void StopEveryFilter();
+
     HRESULT m_hr;
     IGraphBuilder* m_pGraph = nullptr;
     IMediaControl* m_pControl = nullptr;
 };
 
-// The Sample Grabber's callback: records what reaches it and on which thread.
+// The Sample Grabber's callback: records what reaches it and on which thread, and counts
+// the bytes.
 class GrabberRecorder : public ISampleGrabberCB {
 public:
     struct Buffer {
@@ -82,9 +86,16 @@ public:
 
     std::vector<Buffer> Buffers();
     size_t Count();
+    // Counting only, for runs too long to keep every buffer.
+    void SetKeeping(bool keeping);
+    unsigned long long TotalBytes();
 
 private:
+    void Record(const Buffer& buffer);
+
     std::mutex m_mutex;
+    bool m_keeping = true;
+    unsigned long long m_totalBytes = 0;
     std::vector<Buffer> m_buffers;
 };
 
