@@ -135,29 +135,23 @@ STDMETHODIMP GrabberRecorder::QueryInterface(REFIID riid, void** ppv)
 
 STDMETHODIMP GrabberRecorder::SampleCB(double, IMediaSample* pSample)
 {
-    Buffer buffer;
-    BYTE* pData = nullptr;
-    pSample->GetPointer(&pData);
-    buffer.data.assign(pData, pData + pSample->GetActualDataLength());
-    buffer.timeResult = pSample->GetTime(&buffer.start, &buffer.stop);
-    buffer.syncPoint = pSample->IsSyncPoint() == S_OK;
-    buffer.discontinuity = pSample->IsDiscontinuity() == S_OK;
-    buffer.threadId = GetCurrentThreadId();
-    Record(buffer);
+    Record(ReceivedSampleOf(pSample));
     return S_OK;
 }
 
 STDMETHODIMP GrabberRecorder::BufferCB(double, BYTE* pBuffer, LONG bufferLength)
 {
-    Buffer buffer;
+    ReceivedSample buffer;
     buffer.data.assign(pBuffer, pBuffer + bufferLength);
     buffer.timeResult = VFW_E_SAMPLE_TIME_NOT_SET;
+    buffer.mediaTimeResult = VFW_E_MEDIA_TIME_NOT_SET;
+    buffer.bufferSize = bufferLength;
     buffer.threadId = GetCurrentThreadId();
     Record(buffer);
     return S_OK;
 }
 
-void GrabberRecorder::Record(const Buffer& buffer)
+void GrabberRecorder::Record(const ReceivedSample& buffer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_totalBytes += buffer.data.size();
@@ -166,7 +160,7 @@ void GrabberRecorder::Record(const Buffer& buffer)
     }
 }
 
-std::vector<GrabberRecorder::Buffer> GrabberRecorder::Buffers()
+std::vector<ReceivedSample> GrabberRecorder::Buffers()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_buffers;

@@ -31,16 +31,7 @@ STDMETHODIMP TestSinkPin::Receive(IMediaSample* pSample)
             return S_FALSE;
         }
     }
-    ReceivedSample record;
-    BYTE* pData = nullptr;
-    pSample->GetPointer(&pData);
-    record.data.assign(pData, pData + pSample->GetActualDataLength());
-    record.timeResult = pSample->GetTime(&record.start, &record.stop);
-    record.syncPoint = pSample->IsSyncPoint() == S_OK;
-    record.discontinuity = pSample->IsDiscontinuity() == S_OK;
-    record.mediaTimeResult = pSample->GetMediaTime(&record.mediaStart, &record.mediaStop);
-    record.bufferSize = pSample->GetSize();
-    record.threadId = GetCurrentThreadId();
+    ReceivedSample record = ReceivedSampleOf(pSample);
     {
         std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
         m_pSink->m_samples.push_back(record);

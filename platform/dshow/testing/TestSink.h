@@ -11,19 +11,7 @@
 #include <string>
 #include <vector>
 
-struct ReceivedSample {
-    std::vector<BYTE> data;
-    HRESULT timeResult = S_OK; // GetTime's result
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    bool syncPoint = false;
-    bool discontinuity = false;
-    HRESULT mediaTimeResult = S_OK; // GetMediaTime's result
-    LONGLONG mediaStart = 0;
-    LONGLONG mediaStop = 0;
-    long bufferSize = 0; // the buffer's, not the data's
-    DWORD threadId = 0;
-};
+#include "ReceivedSample.h"
 
 class TestSink;
 

@@ -113,7 +113,7 @@ std::vector<Bytes> MixerGraph::Delivered()
         for (const ReceivedSample& sample : m_sink->Samples())
             delivered.push_back(sample.data);
     } else {
-        for (const GrabberRecorder::Buffer& buffer : m_grabbed.Buffers())
+        for (const ReceivedSample& buffer : m_grabbed.Buffers())
             delivered.push_back(buffer.data);
     }
     return delivered;
