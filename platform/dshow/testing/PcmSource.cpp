@@ -127,6 +127,13 @@ PcmSource* PcmSource::Create(const Options& options)
     return pSource;
 }
 
+PcmSource* PcmSource::CreateManual()
+{
+    Options manual;
+    manual.automatic = false;
+    return Create(manual);
+}
+
 CBasePin* PcmSource::GetPin(int n)
 {
     return n == 0 ? &m_pin : nullptr;

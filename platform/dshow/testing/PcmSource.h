@@ -66,6 +66,8 @@ public:
     // A new source with one reference, which the caller owns.
     static PcmSource* Create(const Options& options);
     static PcmSource* Create() { return Create(Options()); }
+    // A manual source, the other options at their defaults.
+    static PcmSource* CreateManual();
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
