@@ -58,8 +58,9 @@ public:
         long bufferCount = 4;
         bool automatic = true;      // deliver the queued samples from a thread once running
         bool endOfStream = true;    // automatic mode: end the stream after the last sample
-        // Without, a delivery finding every buffer held downstream says VFW_E_TIMEOUT
-        // instead of waiting for one: a partner that never comes cannot hang the test.
+        // When false, a delivery that finds every buffer held downstream says VFW_E_TIMEOUT
+        // instead of waiting, so a filter holding buffers for a partner that never comes
+        // cannot hang the test.
         bool waitForBuffer = true;
     };
 
