@@ -173,7 +173,8 @@ TEST_F(AudioCrellanGraph, OneInputOnlyHoldsItsSamplesUntilStop)
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(graph.Run(), S_OK);
         for (long i = 0; i < bufferCount; ++i)
-            EXPECT_EQ(source->DeliverBytes(Pcm16(16, 5)), S_OK) << "round " << round << ", sample " << i;
+            EXPECT_EQ(source->DeliverBytes(Pcm16(16, 5)), S_OK)
+                << "round " << round << ", sample " << i;
         EXPECT_EQ(source->DeliverBytes(Pcm16(16, 5)), VFW_E_TIMEOUT)
             << "every buffer of the source is held by the mixer";
         EXPECT_TRUE(graph.Delivered().empty());
@@ -247,7 +248,8 @@ TEST_F(AudioCrellanGraph, OnlyTheSecondEndOfStreamIsForwarded)
     run.graph.Sink()->Clear();
     ASSERT_EQ(run.graph.Run(), S_OK);
     for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 10 + i)), S_OK) << "buffer " << i << " was held";
+        ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 10 + i)), S_OK)
+            << "buffer " << i << " was held";
     ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK);
     EXPECT_TRUE(run.graph.Sink()->Events().empty());
     ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK) << "an input ending twice counts twice";
