@@ -20,9 +20,7 @@ const size_t kSampleBytes = 4096;
 double MicrosecondsPerSample(HRESULT sinkCanBlock, bool throughFilter = true)
 {
     TestGraph graph;
-    PcmSource::Options manual;
-    manual.automatic = false;
-    PcmSource* pSource = PcmSource::Create(manual);
+    PcmSource* pSource = PcmSource::CreateManual();
     TestMultiFilter* pFilter = TestMultiFilter::Create();
     TestSink* pSink = TestSink::Create(sinkCanBlock);
     graph.Add(pSource, L"Source");

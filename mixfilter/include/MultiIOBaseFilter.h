@@ -85,6 +85,9 @@ protected:
     PinMediaTypeMap m_OutputPinTypes;
 
 private:
+    // Appends a pin of that class named after its prefix and index, holding one reference.
+    template <class Pin>
+    HRESULT AppendPin(std::vector<Pin*>& pins, const char* namePrefix);
     static void AddMediaType(MediaTypeList& allPins, PinMediaTypeMap& perPin, const GUID* pMajorType,
                              const GUID* pSubType, const GUID* pFormatType, int nPinIndex);
     static HRESULT MatchMediaTypeList(const CMediaType* pmt, const MediaTypeList& list);

@@ -59,15 +59,16 @@ void CMultiIOBaseFilter::CreateInitialPins()
     m_bPinsCreated = true;
 }
 
-HRESULT CMultiIOBaseFilter::CreateInputPin()
+template <class Pin>
+HRESULT CMultiIOBaseFilter::AppendPin(std::vector<Pin*>& pins, const char* namePrefix)
 {
-    int index = static_cast<int>(m_InputPins.size());
-    wchar_t* name = StringToWide("Input " + std::to_string(index));
+    int index = static_cast<int>(pins.size());
+    wchar_t* name = StringToWide(namePrefix + std::to_string(index));
     if (name == nullptr) {
         return E_OUTOFMEMORY;
     }
     HRESULT hr = S_OK;
-    CMultiIOInputPin* pPin = new (std::nothrow) CMultiIOInputPin(this, &m_csFilter, &hr, name, index);
+    Pin* pPin = new (std::nothrow) Pin(this, &m_csFilter, &hr, name, index);
     delete[] name;
     if (pPin == nullptr) {
         return E_OUTOFMEMORY;
@@ -77,32 +78,19 @@ HRESULT CMultiIOBaseFilter::CreateInputPin()
         pPin->Release();
         return hr;
     }
-    m_InputPins.push_back(pPin);
+    pins.push_back(pPin);
     IncrementPinVersion();
     return S_OK;
 }
 
+HRESULT CMultiIOBaseFilter::CreateInputPin()
+{
+    return AppendPin(m_InputPins, "Input ");
+}
+
 HRESULT CMultiIOBaseFilter::CreateOutputPin()
 {
-    int index = static_cast<int>(m_OutputPins.size());
-    wchar_t* name = StringToWide("Output " + std::to_string(index));
-    if (name == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    HRESULT hr = S_OK;
-    CMultiIOOutputPin* pPin = new (std::nothrow) CMultiIOOutputPin(this, &m_csFilter, &hr, name, index);
-    delete[] name;
-    if (pPin == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    pPin->AddRef();
-    if (FAILED(hr)) {
-        pPin->Release();
-        return hr;
-    }
-    m_OutputPins.push_back(pPin);
-    IncrementPinVersion();
-    return S_OK;
+    return AppendPin(m_OutputPins, "Output ");
 }
 
 HRESULT CMultiIOBaseFilter::CheckInputType(const CMediaType* pmt)

@@ -123,9 +123,7 @@ TEST_F(GraphStreamingTest, SamplesReachTheGrabberWithTheirFlagsAndTimes)
 
 TEST_F(GraphStreamingTest, ReceiveIsRefusedWhileStoppedAndWhileFlushing)
 {
-    PcmSource::Options manual;
-    manual.automatic = false;
-    PcmSource* pSource = PcmSource::Create(manual);
+    PcmSource* pSource = PcmSource::CreateManual();
     TestMultiFilter* pFilter = TestMultiFilter::Create();
     TestSink* pSink = TestSink::Create(S_FALSE);
     Build({pSource}, pFilter, pSink);
@@ -259,9 +257,7 @@ TEST_F(GraphStreamingTest, OutputQueueHasAThreadOnlyWhenDownstreamMayBlock)
 
 TEST_F(GraphStreamingTest, FlushGetsThroughWhileAReceiveIsBlockedDownstream)
 {
-    PcmSource::Options manual;
-    manual.automatic = false;
-    PcmSource* pSource = PcmSource::Create(manual);
+    PcmSource* pSource = PcmSource::CreateManual();
     TestMultiFilter* pFilter = TestMultiFilter::Create();
     TestSink* pSink = TestSink::Create(S_FALSE); // delivered on the streaming thread
     Build({pSource}, pFilter, pSink);
@@ -355,9 +351,7 @@ TEST_F(GraphStreamingTest, BuffersWithoutSampleProperties2GetFlagsTimesAndMediaT
 
 TEST_F(GraphStreamingTest, SampleChangingToARefusedTypeEndsTheStreamWithoutReachingTheFilter)
 {
-    PcmSource::Options manual;
-    manual.automatic = false;
-    PcmSource* pSource = PcmSource::Create(manual);
+    PcmSource* pSource = PcmSource::CreateManual();
     TestMultiFilter* pFilter = TestMultiFilter::Create();
     TestSink* pSink = TestSink::Create(S_FALSE);
     Build({pSource}, pFilter, pSink);

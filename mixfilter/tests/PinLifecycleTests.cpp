@@ -30,20 +30,36 @@ std::vector<std::wstring> PinIds(IBaseFilter* pFilter)
     return ids;
 }
 
-PcmSource* ManualSource()
-{
-    PcmSource::Options options;
-    options.automatic = false;
-    return PcmSource::Create(options);
-}
-
 class PinLifecycleTest : public ::testing::Test {
 protected:
+    // A filter made with these options and two manual sources, in m_graph.
+    void BuildWithTwoSources(const TestFilterOptions& options)
+    {
+        m_sources[0] = PcmSource::CreateManual();
+        m_sources[1] = PcmSource::CreateManual();
+        m_pFilter = TestMultiFilter::Create(options);
+        ASSERT_EQ(S_OK, m_graph.Add(m_pFilter, L"Multi"));
+        ASSERT_EQ(S_OK, m_graph.Add(m_sources[0], L"Source 0"));
+        ASSERT_EQ(S_OK, m_graph.Add(m_sources[1], L"Source 1"));
+    }
+
     // Every kit object made by a test (filters, their pins, sources, sinks) is gone by its end.
-    void TearDown() override { EXPECT_EQ(m_objects, CBaseObject::ObjectsActive()); }
+    void TearDown() override
+    {
+        m_graph.Close();
+        if (m_pFilter != nullptr) {
+            EXPECT_EQ(0u, m_pFilter->Release());
+            EXPECT_EQ(0u, m_sources[0]->Release());
+            EXPECT_EQ(0u, m_sources[1]->Release());
+        }
+        EXPECT_EQ(m_objects, CBaseObject::ObjectsActive());
+    }
 
     ComApartment m_com;
     const LONG m_objects = CBaseObject::ObjectsActive();
+    TestGraph m_graph;
+    PcmSource* m_sources[2] = {nullptr, nullptr};
+    TestMultiFilter* m_pFilter = nullptr;
 };
 
 TEST_F(PinLifecycleTest, UnconnectedOutputIsActiveWithoutAQueue)
@@ -77,7 +93,7 @@ TEST_F(PinLifecycleTest, UnconnectedOutputIsActiveWithoutAQueue)
 TEST_F(PinLifecycleTest, ConnectedOutputMakesOneQueueAndDeliversOnlyWhileActive)
 {
     TestGraph graph;
-    PcmSource* pSource = ManualSource();
+    PcmSource* pSource = PcmSource::CreateManual();
     TestMultiFilter* pFilter = TestMultiFilter::Create();
     TestSink* pSink = TestSink::Create(S_FALSE);
     ASSERT_EQ(S_OK, graph.Add(pSource, L"Source"));
@@ -119,19 +135,14 @@ TEST_F(PinLifecycleTest, ConnectedOutputMakesOneQueueAndDeliversOnlyWhileActive)
 
 TEST_F(PinLifecycleTest, OutputOffersTypesOnlyOnceInputZeroIsConnected)
 {
-    TestGraph graph;
-    PcmSource* sources[2] = {ManualSource(), ManualSource()};
     TestFilterOptions options;
     options.inputs = 2;
-    TestMultiFilter* pFilter = TestMultiFilter::Create(options);
-    ASSERT_EQ(S_OK, graph.Add(pFilter, L"Multi"));
-    ASSERT_EQ(S_OK, graph.Add(sources[0], L"Source 0"));
-    ASSERT_EQ(S_OK, graph.Add(sources[1], L"Source 1"));
-    CMultiIOOutputPin* pOut = pFilter->OutputPin(0);
+    ASSERT_NO_FATAL_FAILURE(BuildWithTwoSources(options));
+    CMultiIOOutputPin* pOut = m_pFilter->OutputPin(0);
 
     CMediaType type;
     EXPECT_EQ(VFW_S_NO_MORE_ITEMS, pOut->GetMediaType(0, &type));
-    ASSERT_EQ(S_OK, graph.Connect(sources[1]->Pin(), pFilter->InputPin(1)));
+    ASSERT_EQ(S_OK, m_graph.Connect(m_sources[1]->Pin(), m_pFilter->InputPin(1)));
     EXPECT_EQ(VFW_S_NO_MORE_ITEMS, pOut->GetMediaType(0, &type));
     IEnumMediaTypes* pEnum = nullptr;
     ASSERT_EQ(S_OK, pOut->EnumMediaTypes(&pEnum));
@@ -141,14 +152,9 @@ TEST_F(PinLifecycleTest, OutputOffersTypesOnlyOnceInputZeroIsConnected)
     EXPECT_EQ(0u, fetched);
     EXPECT_EQ(0u, pEnum->Release());
 
-    ASSERT_EQ(S_OK, graph.Connect(sources[0]->Pin(), pFilter->InputPin(0)));
+    ASSERT_EQ(S_OK, m_graph.Connect(m_sources[0]->Pin(), m_pFilter->InputPin(0)));
     EXPECT_EQ(S_OK, pOut->GetMediaType(0, &type));
-    EXPECT_TRUE(type == pFilter->InputPin(0)->CurrentMediaType());
-
-    graph.Close();
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, sources[0]->Release());
-    EXPECT_EQ(0u, sources[1]->Release());
+    EXPECT_TRUE(type == m_pFilter->InputPin(0)->CurrentMediaType());
 }
 
 TEST_F(PinLifecycleTest, QualityNotificationsAreNotImplemented)
@@ -164,23 +170,18 @@ TEST_F(PinLifecycleTest, QualityNotificationsAreNotImplemented)
 
 TEST_F(PinLifecycleTest, SpareInputPinsComeAndGoWithConnections)
 {
-    TestGraph graph;
-    PcmSource* sources[2] = {ManualSource(), ManualSource()};
     TestFilterOptions options;
     options.canAddInput = true;
-    TestMultiFilter* pFilter = TestMultiFilter::Create(options);
-    ASSERT_EQ(S_OK, graph.Add(pFilter, L"Multi"));
-    ASSERT_EQ(S_OK, graph.Add(sources[0], L"Source 0"));
-    ASSERT_EQ(S_OK, graph.Add(sources[1], L"Source 1"));
-    LONG version = pFilter->GetPinVersion();
+    ASSERT_NO_FATAL_FAILURE(BuildWithTwoSources(options));
+    LONG version = m_pFilter->GetPinVersion();
     IEnumPins* pEnum = nullptr;
-    ASSERT_EQ(S_OK, pFilter->EnumPins(&pEnum));
+    ASSERT_EQ(S_OK, m_pFilter->EnumPins(&pEnum));
 
     typedef std::vector<std::wstring> Ids;
-    EXPECT_EQ((Ids{L"Input 0", L"Output 0"}), PinIds(pFilter));
-    ASSERT_EQ(S_OK, graph.Connect(sources[0]->Pin(), pFilter->InputPin(0)));
-    EXPECT_EQ((Ids{L"Input 0", L"Input 1", L"Output 0"}), PinIds(pFilter));
-    EXPECT_GT(pFilter->GetPinVersion(), version);
+    EXPECT_EQ((Ids{L"Input 0", L"Output 0"}), PinIds(m_pFilter));
+    ASSERT_EQ(S_OK, m_graph.Connect(m_sources[0]->Pin(), m_pFilter->InputPin(0)));
+    EXPECT_EQ((Ids{L"Input 0", L"Input 1", L"Output 0"}), PinIds(m_pFilter));
+    EXPECT_GT(m_pFilter->GetPinVersion(), version);
 
     // An enumerator made before the change says so until it is reset.
     IPin* pPin = nullptr;
@@ -188,71 +189,56 @@ TEST_F(PinLifecycleTest, SpareInputPinsComeAndGoWithConnections)
     EXPECT_EQ(S_OK, pEnum->Reset());
     EXPECT_EQ(S_OK, pEnum->Skip(2));
     ASSERT_EQ(S_OK, pEnum->Next(1, &pPin, nullptr));
-    EXPECT_EQ(static_cast<IPin*>(pFilter->OutputPin(0)), pPin);
+    EXPECT_EQ(static_cast<IPin*>(m_pFilter->OutputPin(0)), pPin);
     pPin->Release();
     EXPECT_EQ(0u, pEnum->Release());
 
-    ASSERT_EQ(S_OK, graph.Connect(sources[1]->Pin(), pFilter->InputPin(1)));
-    EXPECT_EQ((Ids{L"Input 0", L"Input 1", L"Input 2", L"Output 0"}), PinIds(pFilter));
+    ASSERT_EQ(S_OK, m_graph.Connect(m_sources[1]->Pin(), m_pFilter->InputPin(1)));
+    EXPECT_EQ((Ids{L"Input 0", L"Input 1", L"Input 2", L"Output 0"}), PinIds(m_pFilter));
 
     // Somebody holds the spare pin while the filter removes it.
-    IPin* pHeld = PinById(pFilter, L"Input 2");
+    IPin* pHeld = PinById(m_pFilter, L"Input 2");
     ASSERT_NE(nullptr, pHeld);
-    ASSERT_EQ(S_OK, graph.DisconnectBoth(pFilter->InputPin(1)));
-    EXPECT_EQ((Ids{L"Input 0", L"Input 1", L"Output 0"}), PinIds(pFilter));
+    ASSERT_EQ(S_OK, m_graph.DisconnectBoth(m_pFilter->InputPin(1)));
+    EXPECT_EQ((Ids{L"Input 0", L"Input 1", L"Output 0"}), PinIds(m_pFilter));
     LPWSTR id = nullptr;
     ASSERT_EQ(S_OK, pHeld->QueryId(&id));
     EXPECT_STREQ(L"Input 2", id);
     CoTaskMemFree(id);
     PIN_INFO info;
     ASSERT_EQ(S_OK, pHeld->QueryPinInfo(&info));
-    EXPECT_EQ(static_cast<IBaseFilter*>(pFilter), info.pFilter);
+    EXPECT_EQ(static_cast<IBaseFilter*>(m_pFilter), info.pFilter);
     EXPECT_EQ(PINDIR_INPUT, info.dir);
     info.pFilter->Release();
     LONG objects = CBaseObject::ObjectsActive();
     EXPECT_EQ(0u, pHeld->Release());
     EXPECT_EQ(objects - 1, CBaseObject::ObjectsActive());
 
-    ASSERT_EQ(S_OK, graph.DisconnectBoth(pFilter->InputPin(0)));
-    EXPECT_EQ((Ids{L"Input 0", L"Output 0"}), PinIds(pFilter));
-
-    graph.Close();
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, sources[0]->Release());
-    EXPECT_EQ(0u, sources[1]->Release());
+    ASSERT_EQ(S_OK, m_graph.DisconnectBoth(m_pFilter->InputPin(0)));
+    EXPECT_EQ((Ids{L"Input 0", L"Output 0"}), PinIds(m_pFilter));
 }
 
 TEST_F(PinLifecycleTest, OnlyTheLastSparePinGoesAndOnlyWhenFree)
 {
-    TestGraph graph;
-    PcmSource* sources[2] = {ManualSource(), ManualSource()};
     TestFilterOptions options;
     options.canAddInput = true;
-    TestMultiFilter* pFilter = TestMultiFilter::Create(options);
-    ASSERT_EQ(S_OK, graph.Add(pFilter, L"Multi"));
-    ASSERT_EQ(S_OK, graph.Add(sources[0], L"Source 0"));
-    ASSERT_EQ(S_OK, graph.Add(sources[1], L"Source 1"));
-    ASSERT_EQ(S_OK, graph.Connect(sources[0]->Pin(), pFilter->InputPin(0)));
-    ASSERT_EQ(S_OK, graph.Connect(sources[1]->Pin(), pFilter->InputPin(1)));
-    ASSERT_EQ(3, pFilter->InputCount());
+    ASSERT_NO_FATAL_FAILURE(BuildWithTwoSources(options));
+    ASSERT_EQ(S_OK, m_graph.Connect(m_sources[0]->Pin(), m_pFilter->InputPin(0)));
+    ASSERT_EQ(S_OK, m_graph.Connect(m_sources[1]->Pin(), m_pFilter->InputPin(1)));
+    ASSERT_EQ(3, m_pFilter->InputCount());
 
     // Input 0 is not the second-to-last pin: nothing goes.
-    ASSERT_EQ(S_OK, graph.DisconnectBoth(pFilter->InputPin(0)));
-    EXPECT_EQ(3, pFilter->InputCount());
+    ASSERT_EQ(S_OK, m_graph.DisconnectBoth(m_pFilter->InputPin(0)));
+    EXPECT_EQ(3, m_pFilter->InputCount());
     // Reconnecting a pin that is not the last adds nothing.
-    ASSERT_EQ(S_OK, graph.Connect(sources[0]->Pin(), pFilter->InputPin(0)));
-    EXPECT_EQ(3, pFilter->InputCount());
-
-    graph.Close();
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, sources[0]->Release());
-    EXPECT_EQ(0u, sources[1]->Release());
+    ASSERT_EQ(S_OK, m_graph.Connect(m_sources[0]->Pin(), m_pFilter->InputPin(0)));
+    EXPECT_EQ(3, m_pFilter->InputCount());
 }
 
 TEST_F(PinLifecycleTest, SpareOutputPinsAreAddedButNeverRemoved)
 {
     TestGraph graph;
-    PcmSource* pSource = ManualSource();
+    PcmSource* pSource = PcmSource::CreateManual();
     TestFilterOptions options;
     options.canAddOutput = true;
     TestMultiFilter* pFilter = TestMultiFilter::Create(options);
@@ -282,7 +268,7 @@ TEST_F(PinLifecycleTest, SpareOutputPinsAreAddedButNeverRemoved)
 TEST_F(PinLifecycleTest, InputRefusingItsTypeFailsTheConnection)
 {
     TestGraph graph;
-    PcmSource* pSource = ManualSource();
+    PcmSource* pSource = PcmSource::CreateManual();
     TestFilterOptions options;
     options.inputs = 2;
     // Accepted for input 1 only: the type check passes for any pin, SetMediaType does not.

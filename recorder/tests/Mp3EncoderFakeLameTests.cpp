@@ -9,6 +9,7 @@
 #include "FakeLameControl.h"
 #include "MessageBoxRecorder.h"
 #include "Mp3Encoder.h"
+#include "PcmBytes.h"
 #include "PcmTone.h"
 #include "ScratchFolder.h"
 
@@ -98,8 +99,8 @@ protected:
     // Opens a stereo stream on path and stores the format, as the main window does.
     void OpenStereo(CMp3Encoder& encoder, const std::wstring& path)
     {
-        ASSERT_TRUE(encoder.Open(path.c_str(), PcmFormat(2)));
-        encoder.m_InputFormat = PcmFormat(2);
+        ASSERT_TRUE(encoder.Open(path.c_str(), PcmFormat(44100, 16, 2)));
+        encoder.m_InputFormat = PcmFormat(44100, 16, 2);
     }
 
     static void Feed(CMp3Encoder& encoder, DWORD bytes)
@@ -158,7 +159,7 @@ TEST_F(Mp3EncoderWithFakeLame, ConfiguresLameFromTheFormat)
     CMp3Encoder encoder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channels);
-        ASSERT_TRUE(encoder.Open(m_folder.Path(L"config.mp3").c_str(), PcmFormat(c.channels, c.sampleRate)));
+        ASSERT_TRUE(encoder.Open(m_folder.Path(L"config.mp3").c_str(), PcmFormat(c.sampleRate, 16, c.channels)));
         BE_CONFIG config;
         ASSERT_TRUE(m_lastConfig(&config));
         const BYTE* raw = reinterpret_cast<const BYTE*>(&config);
@@ -300,11 +301,11 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
         Behave(behaviour);
         m_boxes.Clear();
         CMp3Encoder encoder;
-        EXPECT_FALSE(encoder.Open(c.path.c_str(), PcmFormat(2)));
+        EXPECT_FALSE(encoder.Open(c.path.c_str(), PcmFormat(44100, 16, 2)));
         EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{c.message});
         EXPECT_FALSE(PathExists(c.path));
 
-        encoder.m_InputFormat = PcmFormat(2);
+        encoder.m_InputFormat = PcmFormat(44100, 16, 2);
         Feed(encoder, 4096);
         encoder.Finish();
         EXPECT_EQ(CallNames(), std::vector<std::string>{"beInitStream"});
@@ -374,7 +375,7 @@ TEST_F(Mp3EncoderWithFakeLame, BlocksFedBeforeTheInputFormatIsStoredAreDropped)
 {
     // Without the format the chunk size is zero; the block must not be looped over forever.
     CMp3Encoder encoder;
-    ASSERT_TRUE(encoder.Open(m_folder.Path(L"no format.mp3").c_str(), PcmFormat(2)));
+    ASSERT_TRUE(encoder.Open(m_folder.Path(L"no format.mp3").c_str(), PcmFormat(44100, 16, 2)));
     Feed(encoder, 4096);
     EXPECT_TRUE(EncodedValueCounts().empty());
     EXPECT_TRUE(encoder.EncodeBuffer(nullptr));

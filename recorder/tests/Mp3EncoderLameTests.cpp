@@ -14,6 +14,7 @@
 #include "LinuxCommand.h"
 #include "MessageBoxRecorder.h"
 #include "Mp3Encoder.h"
+#include "PcmBytes.h"
 #include "PcmTone.h"
 #include "ScratchFolder.h"
 
@@ -147,8 +148,8 @@ protected:
     void Encode(const std::wstring& path, const std::vector<BYTE>& pcm)
     {
         CMp3Encoder encoder;
-        ASSERT_TRUE(encoder.Open(path.c_str(), PcmFormat(2)));
-        encoder.m_InputFormat = PcmFormat(2);
+        ASSERT_TRUE(encoder.Open(path.c_str(), PcmFormat(44100, 16, 2)));
+        encoder.m_InputFormat = PcmFormat(44100, 16, 2);
         for (size_t offset = 0; offset < pcm.size(); offset += 4096) {
             const DWORD bytes = static_cast<DWORD>(std::min<size_t>(4096, pcm.size() - offset));
             const WAVEHDR block = Block(pcm.data() + offset, bytes);

@@ -7,6 +7,7 @@
 
 #include "MessageBoxRecorder.h"
 #include "Mp3Encoder.h"
+#include "PcmBytes.h"
 #include "PcmTone.h"
 #include "ScratchFolder.h"
 
@@ -24,9 +25,9 @@ TEST(Mp3EncoderWithoutUsableLame, ReportsOnceThenDropsEverythingSilently)
     EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"" EXPECTED_LOAD_ERROR});
     boxes.Clear();
 
-    EXPECT_FALSE(encoder.Open(existing.c_str(), PcmFormat(2)));
-    EXPECT_FALSE(encoder.Open(fresh.c_str(), PcmFormat(2)));
-    encoder.m_InputFormat = PcmFormat(2);
+    EXPECT_FALSE(encoder.Open(existing.c_str(), PcmFormat(44100, 16, 2)));
+    EXPECT_FALSE(encoder.Open(fresh.c_str(), PcmFormat(44100, 16, 2)));
+    encoder.m_InputFormat = PcmFormat(44100, 16, 2);
     const std::vector<BYTE> pcm = MakeStereoTone(1000, 0.1);
     const WAVEHDR block = Block(pcm.data(), static_cast<DWORD>(pcm.size()));
     EXPECT_TRUE(encoder.EncodeBuffer(&block));

@@ -1,5 +1,6 @@
 #pragma once
-// 16-bit stereo PCM of a sine tone, the same on both channels.
+// 16-bit stereo PCM of a sine tone, the same on both channels, and the wave block that hands
+// PCM to the encoder.
 
 #include <windows.h>
 
@@ -16,18 +17,6 @@ inline std::vector<BYTE> MakeStereoTone(double frequency, double seconds, int sa
         samples[2 * i] = samples[2 * i + 1] = static_cast<SHORT>(std::lround(value));
     }
     return pcm;
-}
-
-inline WAVEFORMATEX PcmFormat(WORD channels, DWORD sampleRate = 44100, WORD bits = 16)
-{
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = channels;
-    format.nSamplesPerSec = sampleRate;
-    format.wBitsPerSample = bits;
-    format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    format.nAvgBytesPerSec = sampleRate * format.nBlockAlign;
-    return format;
 }
 
 inline WAVEHDR Block(const BYTE* data, DWORD bytes)

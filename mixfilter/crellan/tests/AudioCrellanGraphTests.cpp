@@ -1,5 +1,5 @@
 // The mixer in real filter graphs: test sources on its inputs, Wine's Sample Grabber (or a
-// recording sink, where end of stream and flushes must be seen) on its output.
+// test sink, where end of stream and flushes must be seen) on its output.
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,35 @@
 
 namespace {
 
-class ComApartment : public ::testing::Test {
+class AudioCrellanGraph : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
     void TearDown() override { CoUninitialize(); }
 };
 
-using AudioCrellanGraph = ComApartment;
+SourceSample Timed(const Bytes& bytes, REFERENCE_TIME start, REFERENCE_TIME stop)
+{
+    SourceSample sample;
+    sample.data = bytes;
+    sample.hasTime = true;
+    sample.start = start;
+    sample.stop = stop;
+    return sample;
+}
+
+// A 16-bit stereo source whose type carries a format block of only `length` bytes; the
+// caller owns its one reference.
+PcmSource* SourceWithFormatBlock(ULONG length)
+{
+    PcmSource::Options options;
+    options.formatLength = length;
+    return PcmSource::Create(options);
+}
 
 struct Running {
     MixerGraph graph;
-    TestPcmSource* source0;
-    TestPcmSource* source1;
+    PcmSource* source0;
+    PcmSource* source1;
 
     explicit Running(MixerGraph::Consumer consumer = MixerGraph::Consumer::SampleGrabber,
                      WORD bits = 16, long bufferSize = 8192)
@@ -46,11 +63,11 @@ TEST_F(AudioCrellanGraph, SixteenBitAverages)
     };
     Running run;
     for (const auto& c : cases) {
-        ASSERT_EQ(run.source0->Push(Pcm16(4, c.a)), S_OK);
-        ASSERT_EQ(run.source1->Push(Pcm16(4, c.b)), S_OK);
+        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, c.a)), S_OK);
+        ASSERT_EQ(run.source1->DeliverBytes(Pcm16(4, c.b)), S_OK);
         const auto delivered = run.graph.Delivered();
         ASSERT_FALSE(delivered.empty());
-        EXPECT_EQ(Values16(delivered.back()), std::vector<short>(4, c.expected))
+        EXPECT_EQ(Pcm16Values(delivered.back()), std::vector<short>(4, c.expected))
             << c.a << " and " << c.b;
     }
     EXPECT_EQ(run.graph.Delivered().size(), std::size(cases));
@@ -63,8 +80,8 @@ TEST_F(AudioCrellanGraph, EightBitAverages)
     } cases[] = {{255, 255, 254}, {0, 1, 0}, {128, 128, 128}, {255, 0, 127}, {100, 200, 150}};
     Running run(MixerGraph::Consumer::SampleGrabber, 8);
     for (const auto& c : cases) {
-        ASSERT_EQ(run.source0->Push(Bytes(6, c.a)), S_OK);
-        ASSERT_EQ(run.source1->Push(Bytes(6, c.b)), S_OK);
+        ASSERT_EQ(run.source0->DeliverBytes(Bytes(6, c.a)), S_OK);
+        ASSERT_EQ(run.source1->DeliverBytes(Bytes(6, c.b)), S_OK);
         const auto delivered = run.graph.Delivered();
         ASSERT_FALSE(delivered.empty());
         EXPECT_EQ(delivered.back(), Bytes(6, c.expected)) << int(c.a) << " and " << int(c.b);
@@ -75,24 +92,24 @@ TEST_F(AudioCrellanGraph, LongerSampleKeepsItsTail)
 {
     for (int longerInput : {0, 1}) {
         Running run;
-        TestPcmSource* longer = longerInput == 0 ? run.source0 : run.source1;
-        TestPcmSource* shorter = longerInput == 0 ? run.source1 : run.source0;
-        ASSERT_EQ(shorter->Push(Pcm16(2048, 1000)), S_OK);
-        ASSERT_EQ(longer->Push(Pcm16(4096, 3000)), S_OK);
+        PcmSource* longer = longerInput == 0 ? run.source0 : run.source1;
+        PcmSource* shorter = longerInput == 0 ? run.source1 : run.source0;
+        ASSERT_EQ(shorter->DeliverBytes(Pcm16(2048, 1000)), S_OK);
+        ASSERT_EQ(longer->DeliverBytes(Pcm16(4096, 3000)), S_OK);
         const auto delivered = run.graph.Delivered();
         ASSERT_EQ(delivered.size(), 1u);
         ASSERT_EQ(delivered[0].size(), 8192u);
         std::vector<short> expected(2048, 2000);
         expected.resize(4096, 3000);
-        EXPECT_EQ(Values16(delivered[0]), expected) << "longer on input " << longerInput;
+        EXPECT_EQ(Pcm16Values(delivered[0]), expected) << "longer on input " << longerInput;
     }
 }
 
 TEST_F(AudioCrellanGraph, ZeroLengthPairIsDelivered)
 {
     Running run(MixerGraph::Consumer::RecordingSink);
-    ASSERT_EQ(run.source0->Push({}), S_OK);
-    ASSERT_EQ(run.source1->Push({}), S_OK);
+    ASSERT_EQ(run.source0->DeliverBytes({}), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes({}), S_OK);
     const auto delivered = run.graph.Delivered();
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_TRUE(delivered[0].empty());
@@ -101,20 +118,20 @@ TEST_F(AudioCrellanGraph, ZeroLengthPairIsDelivered)
 TEST_F(AudioCrellanGraph, PairsByOrderOfArrival)
 {
     Running run;
-    ASSERT_EQ(run.source0->Push(Pcm16(8, 100)), S_OK);
-    ASSERT_EQ(run.source0->Push(Pcm16(8, 200)), S_OK);
-    ASSERT_EQ(run.source0->Push(Pcm16(8, 300)), S_OK);
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(8, 100)), S_OK);
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(8, 200)), S_OK);
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(8, 300)), S_OK);
     EXPECT_TRUE(run.graph.Delivered().empty());
 
-    ASSERT_EQ(run.source1->Push(Pcm16(8, 1000)), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(8, 1000)), S_OK);
     auto delivered = run.graph.Delivered();
     ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(Values16(delivered[0]), std::vector<short>(8, 550));
+    EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(8, 550));
 
-    ASSERT_EQ(run.source1->Push(Pcm16(8, 2000)), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(8, 2000)), S_OK);
     delivered = run.graph.Delivered();
     ASSERT_EQ(delivered.size(), 2u);
-    EXPECT_EQ(Values16(delivered[1]), std::vector<short>(8, 1100));
+    EXPECT_EQ(Pcm16Values(delivered[1]), std::vector<short>(8, 1100));
 }
 
 TEST_F(AudioCrellanGraph, InputsStreamingFromTheirOwnThreads)
@@ -122,11 +139,11 @@ TEST_F(AudioCrellanGraph, InputsStreamingFromTheirOwnThreads)
     // As capture sources do: each input delivers on a thread of its own.
     const int samplesPerInput = 300;
     Running run;
-    auto stream = [](TestPcmSource* source, short value) {
+    auto stream = [](PcmSource* source, short value) {
         for (int i = 0; i < samplesPerInput; ++i) {
             HRESULT hr;
             // A source whose buffers all wait in the mixer waits for its partner.
-            while ((hr = source->Push(Pcm16(512, value))) == VFW_E_TIMEOUT)
+            while ((hr = source->DeliverBytes(Pcm16(512, value))) == VFW_E_TIMEOUT)
                 Sleep(0);
             if (hr != S_OK)
                 return hr;
@@ -144,20 +161,21 @@ TEST_F(AudioCrellanGraph, InputsStreamingFromTheirOwnThreads)
     const auto delivered = run.graph.Delivered();
     ASSERT_EQ(delivered.size(), static_cast<std::size_t>(samplesPerInput));
     for (const Bytes& buffer : delivered)
-        ASSERT_EQ(Values16(buffer), std::vector<short>(512, 2000));
+        ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(512, 2000));
 }
 
 TEST_F(AudioCrellanGraph, OneInputOnlyHoldsItsSamplesUntilStop)
 {
     const long bufferCount = 4;
     MixerGraph graph;
-    TestPcmSource* source = graph.AddSource(0, 16, 4096, bufferCount);
+    PcmSource* source = graph.AddSource(0, 16, 4096, bufferCount);
     ASSERT_EQ(graph.ConnectOutput(), S_OK);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(graph.Run(), S_OK);
         for (long i = 0; i < bufferCount; ++i)
-            EXPECT_EQ(source->Push(Pcm16(16, 5)), S_OK) << "round " << round << ", sample " << i;
-        EXPECT_EQ(source->Push(Pcm16(16, 5)), VFW_E_TIMEOUT)
+            EXPECT_EQ(source->DeliverBytes(Pcm16(16, 5)), S_OK)
+                << "round " << round << ", sample " << i;
+        EXPECT_EQ(source->DeliverBytes(Pcm16(16, 5)), VFW_E_TIMEOUT)
             << "every buffer of the source is held by the mixer";
         EXPECT_TRUE(graph.Delivered().empty());
         // Stop must give every held buffer back, or the second round finds none.
@@ -174,23 +192,23 @@ TEST_F(AudioCrellanGraph, AfterOneEndOfStreamUnpairedSamplesPassThrough)
     } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     for (const auto& c : cases) {
         Running run(MixerGraph::Consumer::RecordingSink);
-        TestPcmSource* waiting = c.waitingInput == 0 ? run.source0 : run.source1;
-        TestPcmSource* ended = c.endedInput == 0 ? run.source0 : run.source1;
-        ASSERT_EQ(waiting->Push(Pattern(64, 1)), S_OK);
-        ASSERT_EQ(waiting->Push(Pattern(64, 2)), S_OK);
-        ASSERT_EQ(ended->SendEndOfStream(), S_OK);
+        PcmSource* waiting = c.waitingInput == 0 ? run.source0 : run.source1;
+        PcmSource* ended = c.endedInput == 0 ? run.source0 : run.source1;
+        ASSERT_EQ(waiting->DeliverBytes(Pattern(64, 1)), S_OK);
+        ASSERT_EQ(waiting->DeliverBytes(Pattern(64, 2)), S_OK);
+        ASSERT_EQ(ended->DeliverEndOfStream(), S_OK);
         EXPECT_TRUE(run.graph.Delivered().empty()) << "an end of stream alone delivers nothing";
 
-        ASSERT_EQ(waiting->Push(Pattern(64, 3)), S_OK);
+        ASSERT_EQ(waiting->DeliverBytes(Pattern(64, 3)), S_OK);
         auto delivered = run.graph.Delivered();
         ASSERT_EQ(delivered.size(), 1u);
         EXPECT_EQ(delivered[0], Pattern(64, 1)) << "the oldest leaves unchanged";
         // One leaves per arrival, so the backlog keeps its length.
-        ASSERT_EQ(waiting->Push(Pattern(64, 4)), S_OK);
+        ASSERT_EQ(waiting->DeliverBytes(Pattern(64, 4)), S_OK);
         delivered = run.graph.Delivered();
         ASSERT_EQ(delivered.size(), 2u);
         EXPECT_EQ(delivered[1], Pattern(64, 2));
-        EXPECT_EQ(run.graph.Sink()->Kinds(), (std::vector<std::string>{"sample", "sample"}))
+        EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"sample", "sample"}))
             << "waiting on " << c.waitingInput << ", ended " << c.endedInput;
     }
 }
@@ -198,31 +216,31 @@ TEST_F(AudioCrellanGraph, AfterOneEndOfStreamUnpairedSamplesPassThrough)
 TEST_F(AudioCrellanGraph, EndedInputsWaitingSamplesStillMix)
 {
     Running run(MixerGraph::Consumer::RecordingSink);
-    ASSERT_EQ(run.source0->Push(Pcm16(4, 100)), S_OK);
-    ASSERT_EQ(run.source0->Push(Pcm16(4, 200)), S_OK);
-    ASSERT_EQ(run.source0->SendEndOfStream(), S_OK);
-    ASSERT_EQ(run.source1->Push(Pcm16(4, 1000)), S_OK);
-    ASSERT_EQ(run.source1->Push(Pcm16(4, 2000)), S_OK);
-    ASSERT_EQ(run.source1->Push(Pcm16(4, 3000)), S_OK);
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 100)), S_OK);
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 200)), S_OK);
+    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(4, 1000)), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(4, 2000)), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(4, 3000)), S_OK);
     const auto delivered = run.graph.Delivered();
     ASSERT_EQ(delivered.size(), 3u);
-    EXPECT_EQ(Values16(delivered[0]), std::vector<short>(4, 550));
-    EXPECT_EQ(Values16(delivered[1]), std::vector<short>(4, 1100));
-    EXPECT_EQ(Values16(delivered[2]), std::vector<short>(4, 3000));
+    EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(4, 550));
+    EXPECT_EQ(Pcm16Values(delivered[1]), std::vector<short>(4, 1100));
+    EXPECT_EQ(Pcm16Values(delivered[2]), std::vector<short>(4, 3000));
 }
 
 TEST_F(AudioCrellanGraph, OnlyTheSecondEndOfStreamIsForwarded)
 {
     Running run(MixerGraph::Consumer::RecordingSink);
-    ASSERT_EQ(run.source1->Push(Pattern(32, 1)), S_OK);
-    ASSERT_EQ(run.source1->Push(Pattern(32, 2)), S_OK);
-    ASSERT_EQ(run.source0->SendEndOfStream(), S_OK);
-    EXPECT_TRUE(run.graph.Sink()->Kinds().empty());
-    ASSERT_EQ(run.source1->Push(Pattern(32, 3)), S_OK);
-    ASSERT_EQ(run.source1->SendEndOfStream(), S_OK);
-    EXPECT_EQ(run.graph.Sink()->Kinds(), (std::vector<std::string>{"sample", "eos"}));
-    ASSERT_EQ(run.source0->SendEndOfStream(), S_OK);
-    EXPECT_EQ(run.graph.Sink()->Kinds(), (std::vector<std::string>{"sample", "eos"}))
+    ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 1)), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 2)), S_OK);
+    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
+    EXPECT_TRUE(run.graph.Sink()->Events().empty());
+    ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 3)), S_OK);
+    ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK);
+    EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"sample", "eos"}));
+    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
+    EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"sample", "eos"}))
         << "a third end of stream is not forwarded";
 
     // Stopping releases the two samples still waiting and resets the count.
@@ -230,37 +248,38 @@ TEST_F(AudioCrellanGraph, OnlyTheSecondEndOfStreamIsForwarded)
     run.graph.Sink()->Clear();
     ASSERT_EQ(run.graph.Run(), S_OK);
     for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(run.source1->Push(Pattern(32, 10 + i)), S_OK) << "buffer " << i << " was held";
-    ASSERT_EQ(run.source1->SendEndOfStream(), S_OK);
-    EXPECT_TRUE(run.graph.Sink()->Kinds().empty());
-    ASSERT_EQ(run.source1->SendEndOfStream(), S_OK) << "an input ending twice counts twice";
-    EXPECT_EQ(run.graph.Sink()->Kinds(), (std::vector<std::string>{"eos"}));
+        ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 10 + i)), S_OK)
+            << "buffer " << i << " was held";
+    ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK);
+    EXPECT_TRUE(run.graph.Sink()->Events().empty());
+    ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK) << "an input ending twice counts twice";
+    EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"eos"}));
 }
 
 TEST_F(AudioCrellanGraph, FlushesAreCountedAcrossARun)
 {
     Running run(MixerGraph::Consumer::RecordingSink);
-    ASSERT_EQ(run.source0->Push(Pcm16(4, 100)), S_OK);
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 100)), S_OK);
     for (int flush = 0; flush < 2; ++flush) {
-        ASSERT_EQ(run.source0->SendBeginFlush(), S_OK);
-        ASSERT_EQ(run.source1->SendBeginFlush(), S_OK);
-        ASSERT_EQ(run.source0->SendEndFlush(), S_OK);
-        ASSERT_EQ(run.source1->SendEndFlush(), S_OK);
+        ASSERT_EQ(run.source0->DeliverBeginFlush(), S_OK);
+        ASSERT_EQ(run.source1->DeliverBeginFlush(), S_OK);
+        ASSERT_EQ(run.source0->DeliverEndFlush(), S_OK);
+        ASSERT_EQ(run.source1->DeliverEndFlush(), S_OK);
     }
-    EXPECT_EQ(run.graph.Sink()->Kinds(), (std::vector<std::string>{"begin-flush", "end-flush"}));
+    EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"begin-flush", "end-flush"}));
     // Waiting samples survive a flush.
-    ASSERT_EQ(run.source1->Push(Pcm16(4, 300)), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(4, 300)), S_OK);
     const auto delivered = run.graph.Delivered();
     ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(Values16(delivered[0]), std::vector<short>(4, 200));
+    EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(4, 200));
 
     ASSERT_EQ(run.graph.Stop(), S_OK);
     run.graph.Sink()->Clear();
     ASSERT_EQ(run.graph.Run(), S_OK);
-    ASSERT_EQ(run.source0->SendBeginFlush(), S_OK);
-    ASSERT_EQ(run.source0->SendEndFlush(), S_OK);
-    ASSERT_EQ(run.source1->SendBeginFlush(), S_OK);
-    EXPECT_EQ(run.graph.Sink()->Kinds(), (std::vector<std::string>{"begin-flush"}))
+    ASSERT_EQ(run.source0->DeliverBeginFlush(), S_OK);
+    ASSERT_EQ(run.source0->DeliverEndFlush(), S_OK);
+    ASSERT_EQ(run.source1->DeliverBeginFlush(), S_OK);
+    EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"begin-flush"}))
         << "a new run counts from zero";
 }
 
@@ -269,10 +288,10 @@ TEST_F(AudioCrellanGraph, DownstreamRefusalReachesTheSource)
     for (HRESULT refusal : {S_FALSE, E_FAIL}) {
         Running run(MixerGraph::Consumer::RecordingSink);
         run.graph.Sink()->SetReceiveResult(refusal);
-        ASSERT_EQ(run.source0->Push(Pcm16(4, 1)), S_OK);
-        EXPECT_EQ(run.source1->Push(Pcm16(4, 1)), refusal);
-        ASSERT_EQ(run.source1->SendEndOfStream(), S_OK);
-        EXPECT_EQ(run.source0->Push(Pcm16(4, 1)), refusal) << "passed through";
+        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 1)), S_OK);
+        EXPECT_EQ(run.source1->DeliverBytes(Pcm16(4, 1)), refusal);
+        ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK);
+        EXPECT_EQ(run.source0->DeliverBytes(Pcm16(4, 1)), refusal) << "passed through";
     }
 }
 
@@ -282,10 +301,10 @@ TEST_F(AudioCrellanGraph, OutputOffersTheTypeOfInputZero)
     CMultiIOBaseFilter* mixer = graph.MixerObject();
     CMediaType offered;
     EXPECT_EQ(mixer->GetMediaType(0, &offered, 0), E_FAIL) << "no input connected";
-    TestPcmSource* source1 = graph.AddSource(1, 8);
+    PcmSource* source1 = graph.AddSource(1, 8);
     EXPECT_EQ(mixer->GetMediaType(0, &offered, 0), S_OK) << "input 1 stands in";
     EXPECT_TRUE(offered == source1->Type());
-    TestPcmSource* source0 = graph.AddSource(0, 16);
+    PcmSource* source0 = graph.AddSource(0, 16);
     EXPECT_EQ(mixer->GetMediaType(-1, &offered, 0), E_INVALIDARG);
     EXPECT_EQ(mixer->GetMediaType(1, &offered, 0), VFW_S_NO_MORE_ITEMS);
 
@@ -303,7 +322,7 @@ TEST_F(AudioCrellanGraph, InputConnectedAfterTheOutputIsRefused)
     MixerGraph graph;
     graph.AddSource(0);
     ASSERT_EQ(graph.ConnectOutput(), S_OK);
-    TestPcmSource* late = graph.AddUnconnectedSource();
+    PcmSource* late = graph.AddUnconnectedSource();
     EXPECT_TRUE(FAILED(graph.ConnectSource(late, 1)));
     EXPECT_EQ(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &late->Type(), 1), E_FAIL);
     EXPECT_EQ(graph.MixerObject()->SetMediaType(PINDIR_OUTPUT, &late->Type(), 0), S_OK);
@@ -312,7 +331,7 @@ TEST_F(AudioCrellanGraph, InputConnectedAfterTheOutputIsRefused)
 TEST_F(AudioCrellanGraph, OutputRefusesTypesOtherThanPcm)
 {
     MixerGraph graph(MixerGraph::Consumer::RecordingSink);
-    TestPcmSource* source = graph.AddSource(0);
+    PcmSource* source = graph.AddSource(0);
     CMediaType floating(source->Type());
     floating.SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT);
     EXPECT_TRUE(FAILED(graph.ConnectOutput(&floating)));
@@ -323,13 +342,13 @@ TEST_F(AudioCrellanGraph, PauseWithoutInputsActivatesNothing)
 {
     // Without input 0 the output offers no type, so the connection names one.
     MixerGraph graph(MixerGraph::Consumer::RecordingSink);
-    TestPcmSource* model = graph.AddUnconnectedSource();
+    PcmSource* model = graph.AddUnconnectedSource();
     ASSERT_EQ(graph.ConnectOutput(&model->Type()), S_OK);
     EXPECT_EQ(graph.Mixer()->Pause(), S_OK);
     EXPECT_EQ(graph.MixerState(), State_Paused);
     EXPECT_EQ(graph.Mixer()->Pause(), S_OK);
     // An active output pin would have passed the end of stream of Pause on.
-    EXPECT_TRUE(graph.Sink()->Kinds().empty());
+    EXPECT_TRUE(graph.Sink()->Events().empty());
     EXPECT_EQ(graph.Mixer()->Stop(), S_OK);
     EXPECT_EQ(graph.MixerState(), State_Stopped);
 }
@@ -337,14 +356,14 @@ TEST_F(AudioCrellanGraph, PauseWithoutInputsActivatesNothing)
 TEST_F(AudioCrellanGraph, PauseWithInputOneOnlyStreams)
 {
     MixerGraph graph(MixerGraph::Consumer::RecordingSink);
-    TestPcmSource* source = graph.AddSource(1);
+    PcmSource* source = graph.AddSource(1);
     ASSERT_EQ(graph.ConnectOutput(&source->Type()), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
     EXPECT_EQ(graph.MixerState(), State_Running);
-    ASSERT_EQ(source->SendEndOfStream(), S_OK);
-    ASSERT_EQ(source->Push(Pattern(40, 7)), S_OK);
-    ASSERT_EQ(source->SendEndOfStream(), S_OK);
-    EXPECT_EQ(graph.Sink()->Kinds(), (std::vector<std::string>{"sample", "eos"}));
+    ASSERT_EQ(source->DeliverEndOfStream(), S_OK);
+    ASSERT_EQ(source->DeliverBytes(Pattern(40, 7)), S_OK);
+    ASSERT_EQ(source->DeliverEndOfStream(), S_OK);
+    EXPECT_EQ(graph.Sink()->Events(), (std::vector<std::string>{"sample", "eos"}));
     EXPECT_EQ(graph.Delivered()[0], Pattern(40, 7));
 }
 
@@ -361,45 +380,45 @@ TEST_F(AudioCrellanGraph, FormatIsLatchedFromTheFirstInputType)
 {
     // 16-bit on input 0 first, then 8-bit on input 1: the mixing stays 16-bit.
     MixerGraph graph;
-    TestPcmSource* wide = graph.AddSource(0, 16);
-    TestPcmSource* narrow = graph.AddSource(1, 8);
+    PcmSource* wide = graph.AddSource(0, 16);
+    PcmSource* narrow = graph.AddSource(1, 8);
     ASSERT_EQ(graph.ConnectOutput(), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
-    ASSERT_EQ(wide->Push(Pcm16({1000, -1000, 300})), S_OK);
-    ASSERT_EQ(narrow->Push(Pcm16({3000, -3000, -301})), S_OK);
+    ASSERT_EQ(wide->DeliverBytes(Pcm16Bytes({1000, -1000, 300})), S_OK);
+    ASSERT_EQ(narrow->DeliverBytes(Pcm16Bytes({3000, -3000, -301})), S_OK);
     ASSERT_EQ(graph.Delivered().size(), 1u);
-    EXPECT_EQ(Values16(graph.Delivered()[0]), (std::vector<short>{2000, -2000, -1}));
+    EXPECT_EQ(Pcm16Values(graph.Delivered()[0]), (std::vector<short>{2000, -2000, -1}));
 }
 
 TEST_F(AudioCrellanGraph, FormatIsLatchedByADirectCall)
 {
     // The recorder's direct call comes first here, with an 8-bit type.
     MixerGraph graph;
-    TestPcmSource* model = graph.AddUnconnectedSource(8);
+    PcmSource* model = graph.AddUnconnectedSource(8);
     ASSERT_EQ(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &model->Type(), 1), S_OK);
-    TestPcmSource* source0 = graph.AddSource(0, 16);
-    TestPcmSource* source1 = graph.AddSource(1, 16);
+    PcmSource* source0 = graph.AddSource(0, 16);
+    PcmSource* source1 = graph.AddSource(1, 16);
     ASSERT_EQ(graph.ConnectOutput(), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
-    ASSERT_EQ(source0->Push({255, 0}), S_OK);
-    ASSERT_EQ(source1->Push({255, 2}), S_OK);
+    ASSERT_EQ(source0->DeliverBytes({255, 0}), S_OK);
+    ASSERT_EQ(source1->DeliverBytes({255, 2}), S_OK);
     EXPECT_EQ(graph.Delivered().at(0), (Bytes{254, 1}));
 }
 
 TEST_F(AudioCrellanGraph, RecorderRoadOfDirectCallsBeforeTheOutput)
 {
     MixerGraph graph;
-    TestPcmSource* source0 = graph.AddSource(0);
-    TestPcmSource* source1 = graph.AddSource(1);
+    PcmSource* source0 = graph.AddSource(0);
+    PcmSource* source1 = graph.AddSource(1);
     CMultiIOBaseFilter* mixer = graph.MixerObject();
     EXPECT_EQ(mixer->SetMediaType(PINDIR_INPUT, &source0->Type(), 0), S_OK);
     EXPECT_EQ(mixer->SetMediaType(PINDIR_INPUT, &source0->Type(), 1), S_OK);
     EXPECT_EQ(mixer->SetMediaType(PINDIR_OUTPUT, &source0->Type(), 0), S_OK);
     ASSERT_EQ(graph.ConnectOutput(), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
-    ASSERT_EQ(source0->Push(Pcm16(1024, 10)), S_OK);
-    ASSERT_EQ(source1->Push(Pcm16(1024, 30)), S_OK);
-    EXPECT_EQ(Values16(graph.Delivered().at(0)), std::vector<short>(1024, 20));
+    ASSERT_EQ(source0->DeliverBytes(Pcm16(1024, 10)), S_OK);
+    ASSERT_EQ(source1->DeliverBytes(Pcm16(1024, 30)), S_OK);
+    EXPECT_EQ(Pcm16Values(graph.Delivered().at(0)), std::vector<short>(1024, 20));
 }
 
 TEST_F(AudioCrellanGraph, OutputBuffersHoldOneSecond)
@@ -410,11 +429,10 @@ TEST_F(AudioCrellanGraph, OutputBuffersHoldOneSecond)
     } cases[] = {{16, 176400}, {8, 88200}};
     for (const auto& c : cases) {
         Running run(MixerGraph::Consumer::RecordingSink, c.bits);
-        ASSERT_EQ(run.source0->Push(Bytes(4, 1)), S_OK);
-        ASSERT_EQ(run.source1->Push(Bytes(4, 1)), S_OK);
-        const auto events = run.graph.Sink()->Events();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].bufferSize, c.expected) << c.bits << " bits";
+        ASSERT_EQ(run.source0->DeliverBytes(Bytes(4, 1)), S_OK);
+        ASSERT_EQ(run.source1->DeliverBytes(Bytes(4, 1)), S_OK);
+        ASSERT_EQ(run.graph.Sink()->Events(), std::vector<std::string>{"sample"});
+        EXPECT_EQ(run.graph.Sink()->Samples()[0].bufferSize, c.expected) << c.bits << " bits";
     }
 }
 
@@ -422,25 +440,26 @@ TEST_F(AudioCrellanGraph, ResultsLongerThanOneSecondGoOnInFurtherBuffers)
 {
     const long oneSecond = 176400;
     Running run(MixerGraph::Consumer::RecordingSink, 16, oneSecond + 4000);
-    ASSERT_EQ(run.source0->PushTimed(Pcm16((oneSecond + 4000) / 2, 100), 0, 10000000), S_OK);
-    ASSERT_EQ(run.source1->Push(Pcm16((oneSecond + 2000) / 2, 300)), S_OK);
-    ASSERT_EQ(run.source0->SendEndOfStream(), S_OK);
-    ASSERT_EQ(run.source1->Push(Pcm16((oneSecond + 4000) / 2, 500)), S_OK);
+    ASSERT_EQ(run.source0->DeliverSample(Timed(Pcm16((oneSecond + 4000) / 2, 100), 0, 10000000)),
+              S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16((oneSecond + 2000) / 2, 300)), S_OK);
+    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16((oneSecond + 4000) / 2, 500)), S_OK);
 
-    const auto events = run.graph.Sink()->Events();
-    ASSERT_EQ(events.size(), 4u);
-    std::vector<short> mixed = Values16(events[0].bytes);
-    const std::vector<short> rest = Values16(events[1].bytes);
+    ASSERT_EQ(run.graph.Sink()->Events(), std::vector<std::string>(4, "sample"));
+    const auto samples = run.graph.Sink()->Samples();
+    std::vector<short> mixed = Pcm16Values(samples[0].data);
+    const std::vector<short> rest = Pcm16Values(samples[1].data);
     mixed.insert(mixed.end(), rest.begin(), rest.end());
     std::vector<short> expected((oneSecond + 2000) / 2, 200);
     expected.resize((oneSecond + 4000) / 2, 100);
     EXPECT_EQ(mixed, expected);
-    EXPECT_EQ(events[0].bytes.size(), static_cast<std::size_t>(oneSecond));
-    EXPECT_TRUE(events[0].timeValid);
-    EXPECT_FALSE(events[1].timeValid) << "only the first piece starts at the input's time";
+    EXPECT_EQ(samples[0].data.size(), static_cast<std::size_t>(oneSecond));
+    EXPECT_EQ(samples[0].timeResult, S_OK);
+    EXPECT_NE(samples[1].timeResult, S_OK) << "only the first piece starts at the input's time";
 
-    std::vector<short> passed = Values16(events[2].bytes);
-    const std::vector<short> passedRest = Values16(events[3].bytes);
+    std::vector<short> passed = Pcm16Values(samples[2].data);
+    const std::vector<short> passedRest = Pcm16Values(samples[3].data);
     passed.insert(passed.end(), passedRest.begin(), passedRest.end());
     EXPECT_EQ(passed, std::vector<short>((oneSecond + 4000) / 2, 500));
 }
@@ -448,31 +467,30 @@ TEST_F(AudioCrellanGraph, ResultsLongerThanOneSecondGoOnInFurtherBuffers)
 TEST_F(AudioCrellanGraph, OutputCarriesInputZerosLatestTimes)
 {
     Running run(MixerGraph::Consumer::RecordingSink);
-    ASSERT_EQ(run.source0->PushTimed(Pcm16(4, 1), 1000, 2000), S_OK);
-    ASSERT_EQ(run.source0->PushTimed(Pcm16(4, 1), 3000, 4000), S_OK);
-    ASSERT_EQ(run.source1->PushTimed(Pcm16(4, 1), 50, 60), S_OK);
-    const auto events = run.graph.Sink()->Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_TRUE(events[0].timeValid);
-    EXPECT_EQ(events[0].start, 3000);
-    EXPECT_EQ(events[0].stop, 4000);
+    ASSERT_EQ(run.source0->DeliverSample(Timed(Pcm16(4, 1), 1000, 2000)), S_OK);
+    ASSERT_EQ(run.source0->DeliverSample(Timed(Pcm16(4, 1), 3000, 4000)), S_OK);
+    ASSERT_EQ(run.source1->DeliverSample(Timed(Pcm16(4, 1), 50, 60)), S_OK);
+    ASSERT_EQ(run.graph.Sink()->Events(), std::vector<std::string>{"sample"});
+    const auto samples = run.graph.Sink()->Samples();
+    EXPECT_EQ(samples[0].timeResult, S_OK);
+    EXPECT_EQ(samples[0].start, 3000);
+    EXPECT_EQ(samples[0].stop, 4000);
 }
 
 TEST_F(AudioCrellanGraph, ShortFormatBlockIsRefused)
 {
     for (ULONG length : {0ul, 14ul}) {
         MixerGraph graph;
-        auto* shortFormat = new TestPcmSource(16, 44100, 2, 4096, 4, length);
-        ComPtr<IBaseFilter> holder;
-        shortFormat->NonDelegatingQueryInterface(IID_IBaseFilter, &holder);
+        PcmSource* shortFormat = SourceWithFormatBlock(length);
         EXPECT_EQ(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &shortFormat->Type(), 0),
                   VFW_E_INVALIDMEDIATYPE)
             << length << " bytes";
+        shortFormat->Release();
     }
     // The output's buffers are sized from its own type, which needs the block too.
     {
         MixerGraph graph(MixerGraph::Consumer::RecordingSink);
-        TestPcmSource* source = graph.AddSource(0);
+        PcmSource* source = graph.AddSource(0);
         CMediaType noFormat(source->Type());
         noFormat.ResetFormatBuffer();
         EXPECT_TRUE(FAILED(graph.ConnectOutput(&noFormat)));
@@ -480,10 +498,9 @@ TEST_F(AudioCrellanGraph, ShortFormatBlockIsRefused)
     }
     // A PCMWAVEFORMAT of 16 bytes describes PCM completely.
     MixerGraph graph;
-    auto* pcmFormat = new TestPcmSource(16, 44100, 2, 4096, 4, 16);
-    ComPtr<IBaseFilter> holder;
-    pcmFormat->NonDelegatingQueryInterface(IID_IBaseFilter, &holder);
+    PcmSource* pcmFormat = SourceWithFormatBlock(16);
     EXPECT_EQ(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &pcmFormat->Type(), 0), S_OK);
+    pcmFormat->Release();
 }
 
 TEST_F(AudioCrellanGraph, PinsAndPages)

@@ -102,9 +102,8 @@ TEST_F(AudioMixingPropertiesPage, PageInfoNamesTheTitleString)
 
 TEST_F(AudioMixingPropertiesPage, ConnectsOnlyToObjectsWithASettingsStore)
 {
-    RecordingSink* plain = new RecordingSink;
-    ComPtr<IUnknown> plainObject;
-    plain->NonDelegatingQueryInterface(IID_IUnknown, &plainObject);
+    ComPtr<IBaseFilter> plainObject;
+    plainObject.Attach(TestSink::Create(S_FALSE));
     IUnknown* objects[] = {plainObject.Get()};
     EXPECT_EQ(m_page->SetObjects(1, objects), E_NOINTERFACE);
 

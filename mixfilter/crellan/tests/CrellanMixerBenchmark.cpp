@@ -31,8 +31,8 @@ double MixThroughGraph(const Bytes& a, const Bytes& b, int pairs)
 {
     MixerGraph graph;
     const long size = static_cast<long>(a.size());
-    TestPcmSource* source0 = graph.AddUnconnectedSource(16, size, 4);
-    TestPcmSource* source1 = graph.AddUnconnectedSource(16, size, 4);
+    PcmSource* source0 = graph.AddUnconnectedSource(16, size, 4);
+    PcmSource* source1 = graph.AddUnconnectedSource(16, size, 4);
     if (FAILED(graph.ConnectSource(source0, 0)) || FAILED(graph.ConnectSource(source1, 1)) ||
         FAILED(graph.ConnectOutput()) || FAILED(graph.Run())) {
         std::fprintf(stderr, "could not build and run the graph\n");
@@ -41,7 +41,7 @@ double MixThroughGraph(const Bytes& a, const Bytes& b, int pairs)
     graph.Grabbed()->SetKeeping(false);
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < pairs; ++i) {
-        if (source0->Push(a) != S_OK || source1->Push(b) != S_OK) {
+        if (source0->DeliverBytes(a) != S_OK || source1->DeliverBytes(b) != S_OK) {
             std::fprintf(stderr, "push %d failed\n", i);
             return -1;
         }

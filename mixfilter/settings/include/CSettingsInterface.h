@@ -53,6 +53,13 @@ protected:
     CSettingsInterface();
 
 private:
+    template <class T>
+    void Bind(ParameterTable<T>& table, int type, const char* name, T* variable,
+              const T& defaultValue, bool readOnly, const std::vector<T>& allowedValues);
+    // use(table) with the table of that type code (const when `self` is); `otherwise` for
+    // any other code.
+    template <class Self, class Result, class Use>
+    static Result WithTable(Self& self, int type, Result otherwise, Use use);
     bool FindType(const char* name, int* type) const;
     bool IsBound(const std::string& name, int type) const;
     std::string ValueText(const std::string& name, int type) const;

@@ -8,11 +8,98 @@ namespace {
 
 const int kDoubleDecimals = 2;
 
+// A text as the table's value type; a text that does not convert gives the conversion's
+// fallback value.
+template <class T>
+T FromText(const char* text);
+template <>
+std::string FromText<std::string>(const char* text)
+{
+    return text;
+}
+template <>
+int FromText<int>(const char* text)
+{
+    return StringToInt(text);
+}
+template <>
+unsigned int FromText<unsigned int>(const char* text)
+{
+    return StringToUnsigned(text);
+}
+template <>
+bool FromText<bool>(const char* text)
+{
+    return StringToBool(text);
+}
+template <>
+double FromText<double>(const char* text)
+{
+    return StringToDouble(text);
+}
+
+template <class T>
+bool SetFromText(ParameterTable<T>& table, const std::string& name, const char* text)
+{
+    return table.Set(name, FromText<T>(text));
+}
+
+// A value as GetParameter gives it.
+std::string ToText(const std::string& value)
+{
+    return value;
+}
+std::string ToText(int value)
+{
+    return IntToString(value);
+}
+std::string ToText(unsigned int value)
+{
+    return UnsignedToString(value);
+}
+std::string ToText(bool value)
+{
+    return BoolToString(value);
+}
+std::string ToText(double value)
+{
+    return DoubleToString(value, kDoubleDecimals);
+}
+
 } // namespace
 
 CSettingsInterface::CSettingsInterface() = default;
 
 CSettingsInterface::~CSettingsInterface() = default;
+
+template <class T>
+void CSettingsInterface::Bind(ParameterTable<T>& table, int type, const char* name, T* variable,
+                              const T& defaultValue, bool readOnly,
+                              const std::vector<T>& allowedValues)
+{
+    if (name == nullptr || variable == nullptr)
+        return;
+    m_types[name] = type;
+    table.Register(name, variable, defaultValue, readOnly, allowedValues);
+}
+
+template <class Self, class Result, class Use>
+Result CSettingsInterface::WithTable(Self& self, int type, Result otherwise, Use use)
+{
+    switch (type) {
+    case TYPE_TEXT:
+        return use(self.m_textParameters);
+    case TYPE_INT:
+        return use(self.m_intParameters);
+    case TYPE_UNSIGNED:
+        return use(self.m_unsignedParameters);
+    case TYPE_BOOL:
+        return use(self.m_boolParameters);
+    case TYPE_DOUBLE:
+        return use(self.m_doubleParameters);
+    }
+    return otherwise;
+}
 
 STDMETHODIMP CSettingsInterface::GetParameter(const char* name, unsigned int bufferSize,
                                               char* buffer, unsigned int* length)
@@ -39,24 +126,8 @@ STDMETHODIMP CSettingsInterface::SetParameter(const char* name, const char* valu
     if (!FindType(name, &type) || !IsBound(name, type))
         return E_FAIL;
     // A text that does not convert is not refused: its fallback value goes to the table.
-    bool set = false;
-    switch (type) {
-    case TYPE_TEXT:
-        set = m_textParameters.Set(name, value);
-        break;
-    case TYPE_INT:
-        set = m_intParameters.Set(name, StringToInt(value));
-        break;
-    case TYPE_UNSIGNED:
-        set = m_unsignedParameters.Set(name, StringToUnsigned(value));
-        break;
-    case TYPE_BOOL:
-        set = m_boolParameters.Set(name, StringToBool(value));
-        break;
-    case TYPE_DOUBLE:
-        set = m_doubleParameters.Set(name, StringToDouble(value));
-        break;
-    }
+    const bool set =
+        WithTable(*this, type, false, [&](auto& table) { return SetFromText(table, name, value); });
     return set ? S_OK : E_FAIL;
 }
 
@@ -84,66 +155,40 @@ bool CSettingsInterface::RevertParameter(const char* name)
     int type = 0;
     if (name == nullptr || !FindType(name, &type) || !IsBound(name, type))
         return false;
-    switch (type) {
-    case TYPE_TEXT:
-        return m_textParameters.Revert(name);
-    case TYPE_INT:
-        return m_intParameters.Revert(name);
-    case TYPE_UNSIGNED:
-        return m_unsignedParameters.Revert(name);
-    case TYPE_BOOL:
-        return m_boolParameters.Revert(name);
-    case TYPE_DOUBLE:
-        return m_doubleParameters.Revert(name);
-    }
-    return false;
+    return WithTable(*this, type, false, [&](auto& table) { return table.Revert(name); });
 }
 
 void CSettingsInterface::AddParameter(const char* name, double* variable, double defaultValue,
                                       bool readOnly, std::vector<double> allowedValues)
 {
-    if (name == nullptr || variable == nullptr)
-        return;
-    m_types[name] = TYPE_DOUBLE;
-    m_doubleParameters.Register(name, variable, defaultValue, readOnly, allowedValues);
+    Bind(m_doubleParameters, TYPE_DOUBLE, name, variable, defaultValue, readOnly, allowedValues);
 }
 
 void CSettingsInterface::AddParameter(const char* name, bool* variable, bool defaultValue,
                                       bool readOnly, std::vector<bool> allowedValues)
 {
-    if (name == nullptr || variable == nullptr)
-        return;
-    m_types[name] = TYPE_BOOL;
-    m_boolParameters.Register(name, variable, defaultValue, readOnly, allowedValues);
+    Bind(m_boolParameters, TYPE_BOOL, name, variable, defaultValue, readOnly, allowedValues);
 }
 
 void CSettingsInterface::AddParameter(const char* name, std::string* variable,
                                       std::string defaultValue, bool readOnly,
                                       std::vector<std::string> allowedValues)
 {
-    if (name == nullptr || variable == nullptr)
-        return;
-    m_types[name] = TYPE_TEXT;
-    m_textParameters.Register(name, variable, defaultValue, readOnly, allowedValues);
+    Bind(m_textParameters, TYPE_TEXT, name, variable, defaultValue, readOnly, allowedValues);
 }
 
 void CSettingsInterface::AddParameter(const char* name, unsigned int* variable,
                                       unsigned int defaultValue, bool readOnly,
                                       std::vector<unsigned int> allowedValues)
 {
-    if (name == nullptr || variable == nullptr)
-        return;
-    m_types[name] = TYPE_UNSIGNED;
-    m_unsignedParameters.Register(name, variable, defaultValue, readOnly, allowedValues);
+    Bind(m_unsignedParameters, TYPE_UNSIGNED, name, variable, defaultValue, readOnly,
+         allowedValues);
 }
 
 void CSettingsInterface::AddParameter(const char* name, int* variable, int defaultValue,
                                       bool readOnly, std::vector<int> allowedValues)
 {
-    if (name == nullptr || variable == nullptr)
-        return;
-    m_types[name] = TYPE_INT;
-    m_intParameters.Register(name, variable, defaultValue, readOnly, allowedValues);
+    Bind(m_intParameters, TYPE_INT, name, variable, defaultValue, readOnly, allowedValues);
 }
 
 bool CSettingsInterface::FindType(const char* name, int* type) const
@@ -157,37 +202,14 @@ bool CSettingsInterface::FindType(const char* name, int* type) const
 
 bool CSettingsInterface::IsBound(const std::string& name, int type) const
 {
-    switch (type) {
-    case TYPE_TEXT:
-        return m_textParameters.Contains(name);
-    case TYPE_INT:
-        return m_intParameters.Contains(name);
-    case TYPE_UNSIGNED:
-        return m_unsignedParameters.Contains(name);
-    case TYPE_BOOL:
-        return m_boolParameters.Contains(name);
-    case TYPE_DOUBLE:
-        return m_doubleParameters.Contains(name);
-    }
-    return false;
+    return WithTable(*this, type, false, [&](const auto& table) { return table.Contains(name); });
 }
 
 // The text GetParameter gives; the listing differs only for bool.
 std::string CSettingsInterface::ValueText(const std::string& name, int type) const
 {
-    switch (type) {
-    case TYPE_TEXT:
-        return *m_textParameters.Find(name);
-    case TYPE_INT:
-        return IntToString(*m_intParameters.Find(name));
-    case TYPE_UNSIGNED:
-        return UnsignedToString(*m_unsignedParameters.Find(name));
-    case TYPE_BOOL:
-        return BoolToString(*m_boolParameters.Find(name));
-    case TYPE_DOUBLE:
-        return DoubleToString(*m_doubleParameters.Find(name), kDoubleDecimals);
-    }
-    return std::string();
+    return WithTable(*this, type, std::string(),
+                     [&](const auto& table) { return ToText(*table.Find(name)); });
 }
 
 void CSettingsInterface::AppendLines(std::string& listing, const std::vector<std::string>& names,

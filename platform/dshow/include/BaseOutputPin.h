@@ -42,4 +42,10 @@ public:
 protected:
     IMemAllocator* m_pAllocator;
     IMemInputPin* m_pInputPin;
+
+private:
+    // Sizes the buffers of the allocator just obtained (with that result) and hands it to the
+    // downstream pin; on any failure lets it go.
+    HRESULT UseAllocator(IMemInputPin* pPin, HRESULT created, IMemAllocator** ppAlloc,
+                         ALLOCATOR_PROPERTIES* pProps);
 };

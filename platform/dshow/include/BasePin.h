@@ -67,6 +67,8 @@ public:
     double CurrentRate() const { return m_dRate; }
 
 protected:
+    // Unconnected, and stopped unless the pin may reconnect while active; under the lock.
+    HRESULT CanConnectNow();
     HRESULT DisconnectInternal();
     HRESULT AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt);
     HRESULT TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumMediaTypes* pEnum);

@@ -9,49 +9,58 @@
 class CBaseFilter;
 class CBasePin;
 
-class CEnumPins : public IEnumPins {
+// What both have in common: the reference count, the reference on the object whose items
+// they list, the position and the version last seen, and Next and Clone. Derived supplies
+// CurrentVersion() and Fetch(pItem), which takes the item at the position and moves past it,
+// or says false at the end.
+template <class Derived, class Interface, class Owner, class Item>
+class CEnumerator : public Interface {
 public:
-    explicit CEnumPins(CBaseFilter* pFilter, const CEnumPins* pEnumPins = nullptr);
-    virtual ~CEnumPins();
-
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
 
-    STDMETHODIMP Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched) override;
-    STDMETHODIMP Skip(ULONG cPins) override;
-    STDMETHODIMP Reset() override;
-    STDMETHODIMP Clone(IEnumPins** ppEnum) override;
+    STDMETHODIMP Next(ULONG cItems, Item* pItems, ULONG* pcFetched) override;
+    STDMETHODIMP Clone(Interface** ppEnum) override;
 
-private:
+protected:
+    explicit CEnumerator(Owner* pOwner);
+    virtual ~CEnumerator();
+
     bool AreWeOutOfSync() const;
 
-    volatile LONG m_cRef;
-    CBaseFilter* m_pFilter; // referenced
-    int m_Position;
-    int m_PinCount;
-    LONG m_Version;
+    Owner* m_pOwner; // referenced
+    int m_Position = 0;
+    LONG m_Version = 0;
+
+private:
+    volatile LONG m_cRef = 1;
 };
 
-class CEnumMediaTypes : public IEnumMediaTypes {
+class CEnumPins : public CEnumerator<CEnumPins, IEnumPins, CBaseFilter, IPin*> {
 public:
-    explicit CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMediaTypes = nullptr);
-    virtual ~CEnumMediaTypes();
+    explicit CEnumPins(CBaseFilter* pFilter, const CEnumPins* pEnumPins = nullptr);
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
-    STDMETHODIMP Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes, ULONG* pcFetched) override;
-    STDMETHODIMP Skip(ULONG cMediaTypes) override;
+    STDMETHODIMP Skip(ULONG cPins) override;
     STDMETHODIMP Reset() override;
-    STDMETHODIMP Clone(IEnumMediaTypes** ppEnum) override;
 
 private:
-    bool AreWeOutOfSync() const;
+    friend class CEnumerator<CEnumPins, IEnumPins, CBaseFilter, IPin*>;
+    LONG CurrentVersion() const;
+    bool Fetch(IPin** ppPin);
 
-    volatile LONG m_cRef;
-    CBasePin* m_pPin; // referenced
-    int m_Position;
-    LONG m_Version;
+    int m_PinCount = 0;
+};
+
+class CEnumMediaTypes : public CEnumerator<CEnumMediaTypes, IEnumMediaTypes, CBasePin, AM_MEDIA_TYPE*> {
+public:
+    explicit CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMediaTypes = nullptr);
+
+    STDMETHODIMP Skip(ULONG cMediaTypes) override;
+    STDMETHODIMP Reset() override;
+
+private:
+    friend class CEnumerator<CEnumMediaTypes, IEnumMediaTypes, CBasePin, AM_MEDIA_TYPE*>;
+    LONG CurrentVersion() const;
+    bool Fetch(AM_MEDIA_TYPE** ppMediaType);
 };

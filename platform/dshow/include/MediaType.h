@@ -54,6 +54,9 @@ public:
     // True when every part set in ptype (non-null GUIDs, a format block) equals this type.
     BOOL MatchesPartial(const CMediaType* ptype) const;
     BOOL IsPartiallySpecified() const;
+
+private:
+    BYTE* ReplaceFormatBuffer(ULONG length, bool keepContents);
 };
 
 // Frees the format block and the pUnk reference of a type, leaving the structure.

@@ -84,32 +84,24 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAl
         props.cbAlign = 1;
     }
 
-    HRESULT hr = pPin->GetAllocator(ppAlloc);
-    if (SUCCEEDED(hr)) {
-        hr = DecideBufferSize(*ppAlloc, &props);
-        if (SUCCEEDED(hr)) {
-            hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
-            if (SUCCEEDED(hr)) {
-                return S_OK;
-            }
-        }
+    if (SUCCEEDED(UseAllocator(pPin, pPin->GetAllocator(ppAlloc), ppAlloc, &props))) {
+        return S_OK;
     }
-    if (*ppAlloc != nullptr) {
-        (*ppAlloc)->Release();
-        *ppAlloc = nullptr;
-    }
+    HRESULT hr = UseAllocator(pPin, InitAllocator(ppAlloc), ppAlloc, &props);
+    return SUCCEEDED(hr) ? S_OK : hr;
+}
 
-    hr = InitAllocator(ppAlloc);
+HRESULT CBaseOutputPin::UseAllocator(IMemInputPin* pPin, HRESULT created, IMemAllocator** ppAlloc,
+                                     ALLOCATOR_PROPERTIES* pProps)
+{
+    HRESULT hr = created;
     if (SUCCEEDED(hr)) {
-        hr = DecideBufferSize(*ppAlloc, &props);
+        hr = DecideBufferSize(*ppAlloc, pProps);
         if (SUCCEEDED(hr)) {
             hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
-            if (SUCCEEDED(hr)) {
-                return S_OK;
-            }
         }
     }
-    if (*ppAlloc != nullptr) {
+    if (FAILED(hr) && *ppAlloc != nullptr) {
         (*ppAlloc)->Release();
         *ppAlloc = nullptr;
     }

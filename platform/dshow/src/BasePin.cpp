@@ -130,21 +130,30 @@ BOOL CBasePin::IsStopped()
     return m_pFilter->IsStopped();
 }
 
-STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
+HRESULT CBasePin::CanConnectNow()
 {
-    if (pReceivePin == nullptr) {
-        return E_POINTER;
-    }
-    CAutoLock lock(m_pLock);
     if (m_Connected != nullptr) {
         return VFW_E_ALREADY_CONNECTED;
     }
     if (!IsStopped() && !m_bCanReconnectWhenActive) {
         return VFW_E_NOT_STOPPED;
     }
+    return S_OK;
+}
+
+STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
+{
+    if (pReceivePin == nullptr) {
+        return E_POINTER;
+    }
+    CAutoLock lock(m_pLock);
+    HRESULT hr = CanConnectNow();
+    if (FAILED(hr)) {
+        return hr;
+    }
     CMediaType partial;
     if (pmt != nullptr) {
-        HRESULT hr = partial.Set(*pmt);
+        hr = partial.Set(*pmt);
         if (FAILED(hr)) {
             return hr;
         }
@@ -248,13 +257,11 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
         return E_POINTER;
     }
     CAutoLock lock(m_pLock);
-    if (m_Connected != nullptr) {
-        return VFW_E_ALREADY_CONNECTED;
+    HRESULT hr = CanConnectNow();
+    if (FAILED(hr)) {
+        return hr;
     }
-    if (!IsStopped() && !m_bCanReconnectWhenActive) {
-        return VFW_E_NOT_STOPPED;
-    }
-    HRESULT hr = CheckConnect(pConnector);
+    hr = CheckConnect(pConnector);
     if (FAILED(hr)) {
         BreakConnect();
         return hr;

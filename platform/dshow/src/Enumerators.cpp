@@ -7,32 +7,26 @@
 #include "BaseFilter.h"
 #include "BasePin.h"
 
-CEnumPins::CEnumPins(CBaseFilter* pFilter, const CEnumPins* pEnumPins)
-    : m_cRef(1), m_pFilter(pFilter), m_Position(0), m_PinCount(0), m_Version(0)
+template <class Derived, class Interface, class Owner, class Item>
+CEnumerator<Derived, Interface, Owner, Item>::CEnumerator(Owner* pOwner) : m_pOwner(pOwner)
 {
-    m_pFilter->AddRef();
-    if (pEnumPins != nullptr) {
-        m_Position = pEnumPins->m_Position;
-        m_PinCount = pEnumPins->m_PinCount;
-        m_Version = pEnumPins->m_Version;
-    } else {
-        m_Version = m_pFilter->GetPinVersion();
-        m_PinCount = m_pFilter->GetPinCount();
-    }
+    m_pOwner->AddRef();
 }
 
-CEnumPins::~CEnumPins()
+template <class Derived, class Interface, class Owner, class Item>
+CEnumerator<Derived, Interface, Owner, Item>::~CEnumerator()
 {
-    m_pFilter->Release();
+    m_pOwner->Release();
 }
 
-STDMETHODIMP CEnumPins::QueryInterface(REFIID riid, void** ppv)
+template <class Derived, class Interface, class Owner, class Item>
+STDMETHODIMP CEnumerator<Derived, Interface, Owner, Item>::QueryInterface(REFIID riid, void** ppv)
 {
     if (ppv == nullptr) {
         return E_POINTER;
     }
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumPins)) {
-        *ppv = static_cast<IEnumPins*>(this);
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(Interface))) {
+        *ppv = static_cast<Interface*>(this);
         AddRef();
         return S_OK;
     }
@@ -40,12 +34,14 @@ STDMETHODIMP CEnumPins::QueryInterface(REFIID riid, void** ppv)
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) CEnumPins::AddRef()
+template <class Derived, class Interface, class Owner, class Item>
+STDMETHODIMP_(ULONG) CEnumerator<Derived, Interface, Owner, Item>::AddRef()
 {
     return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
 }
 
-STDMETHODIMP_(ULONG) CEnumPins::Release()
+template <class Derived, class Interface, class Owner, class Item>
+STDMETHODIMP_(ULONG) CEnumerator<Derived, Interface, Owner, Item>::Release()
 {
     LONG count = InterlockedDecrement(&m_cRef);
     if (count == 0) {
@@ -54,17 +50,19 @@ STDMETHODIMP_(ULONG) CEnumPins::Release()
     return static_cast<ULONG>(count);
 }
 
-bool CEnumPins::AreWeOutOfSync() const
+template <class Derived, class Interface, class Owner, class Item>
+bool CEnumerator<Derived, Interface, Owner, Item>::AreWeOutOfSync() const
 {
-    return m_pFilter->GetPinVersion() != m_Version;
+    return static_cast<const Derived*>(this)->CurrentVersion() != m_Version;
 }
 
-STDMETHODIMP CEnumPins::Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched)
+template <class Derived, class Interface, class Owner, class Item>
+STDMETHODIMP CEnumerator<Derived, Interface, Owner, Item>::Next(ULONG cItems, Item* pItems, ULONG* pcFetched)
 {
-    if (ppPins == nullptr) {
+    if (pItems == nullptr) {
         return E_POINTER;
     }
-    if (pcFetched == nullptr && cPins > 1) {
+    if (pcFetched == nullptr && cItems > 1) {
         return E_INVALIDARG;
     }
     if (pcFetched != nullptr) {
@@ -74,19 +72,61 @@ STDMETHODIMP CEnumPins::Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched)
         return VFW_E_ENUM_OUT_OF_SYNC;
     }
     ULONG fetched = 0;
-    while (fetched < cPins && m_Position < m_PinCount) {
-        CBasePin* pPin = m_pFilter->GetPin(m_Position++);
-        if (pPin == nullptr) {
-            break;
-        }
-        ppPins[fetched] = pPin;
-        pPin->AddRef();
+    while (fetched < cItems && static_cast<Derived*>(this)->Fetch(&pItems[fetched])) {
         ++fetched;
     }
     if (pcFetched != nullptr) {
         *pcFetched = fetched;
     }
-    return fetched == cPins ? S_OK : S_FALSE;
+    return fetched == cItems ? S_OK : S_FALSE;
+}
+
+template <class Derived, class Interface, class Owner, class Item>
+STDMETHODIMP CEnumerator<Derived, Interface, Owner, Item>::Clone(Interface** ppEnum)
+{
+    if (ppEnum == nullptr) {
+        return E_POINTER;
+    }
+    if (AreWeOutOfSync()) {
+        *ppEnum = nullptr;
+        return VFW_E_ENUM_OUT_OF_SYNC;
+    }
+    *ppEnum = new (std::nothrow) Derived(m_pOwner, static_cast<const Derived*>(this));
+    return *ppEnum != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+template class CEnumerator<CEnumPins, IEnumPins, CBaseFilter, IPin*>;
+template class CEnumerator<CEnumMediaTypes, IEnumMediaTypes, CBasePin, AM_MEDIA_TYPE*>;
+
+CEnumPins::CEnumPins(CBaseFilter* pFilter, const CEnumPins* pEnumPins) : CEnumerator(pFilter)
+{
+    if (pEnumPins != nullptr) {
+        m_Position = pEnumPins->m_Position;
+        m_PinCount = pEnumPins->m_PinCount;
+        m_Version = pEnumPins->m_Version;
+    } else {
+        m_Version = m_pOwner->GetPinVersion();
+        m_PinCount = m_pOwner->GetPinCount();
+    }
+}
+
+LONG CEnumPins::CurrentVersion() const
+{
+    return m_pOwner->GetPinVersion();
+}
+
+bool CEnumPins::Fetch(IPin** ppPin)
+{
+    if (m_Position >= m_PinCount) {
+        return false;
+    }
+    CBasePin* pPin = m_pOwner->GetPin(m_Position++);
+    if (pPin == nullptr) {
+        return false;
+    }
+    *ppPin = pPin;
+    pPin->AddRef();
+    return true;
 }
 
 STDMETHODIMP CEnumPins::Skip(ULONG cPins)
@@ -104,106 +144,40 @@ STDMETHODIMP CEnumPins::Skip(ULONG cPins)
 
 STDMETHODIMP CEnumPins::Reset()
 {
-    m_Version = m_pFilter->GetPinVersion();
-    m_PinCount = m_pFilter->GetPinCount();
+    m_Version = m_pOwner->GetPinVersion();
+    m_PinCount = m_pOwner->GetPinCount();
     m_Position = 0;
     return S_OK;
 }
 
-STDMETHODIMP CEnumPins::Clone(IEnumPins** ppEnum)
+CEnumMediaTypes::CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMediaTypes) : CEnumerator(pPin)
 {
-    if (ppEnum == nullptr) {
-        return E_POINTER;
-    }
-    if (AreWeOutOfSync()) {
-        *ppEnum = nullptr;
-        return VFW_E_ENUM_OUT_OF_SYNC;
-    }
-    *ppEnum = new (std::nothrow) CEnumPins(m_pFilter, this);
-    return *ppEnum != nullptr ? S_OK : E_OUTOFMEMORY;
-}
-
-CEnumMediaTypes::CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMediaTypes)
-    : m_cRef(1), m_pPin(pPin), m_Position(0), m_Version(0)
-{
-    m_pPin->AddRef();
     if (pEnumMediaTypes != nullptr) {
         m_Position = pEnumMediaTypes->m_Position;
         m_Version = pEnumMediaTypes->m_Version;
     } else {
-        m_Version = m_pPin->GetMediaTypeVersion();
+        m_Version = m_pOwner->GetMediaTypeVersion();
     }
 }
 
-CEnumMediaTypes::~CEnumMediaTypes()
+LONG CEnumMediaTypes::CurrentVersion() const
 {
-    m_pPin->Release();
+    return m_pOwner->GetMediaTypeVersion();
 }
 
-STDMETHODIMP CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv)
+bool CEnumMediaTypes::Fetch(AM_MEDIA_TYPE** ppMediaType)
 {
-    if (ppv == nullptr) {
-        return E_POINTER;
+    CMediaType type;
+    if (m_pOwner->GetMediaType(m_Position, &type) != S_OK) {
+        return false;
     }
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumMediaTypes)) {
-        *ppv = static_cast<IEnumMediaTypes*>(this);
-        AddRef();
-        return S_OK;
+    AM_MEDIA_TYPE* pCopy = CreateMediaType(&type);
+    if (pCopy == nullptr) {
+        return false;
     }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CEnumMediaTypes::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CEnumMediaTypes::Release()
-{
-    LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) {
-        delete this;
-    }
-    return static_cast<ULONG>(count);
-}
-
-bool CEnumMediaTypes::AreWeOutOfSync() const
-{
-    return m_pPin->GetMediaTypeVersion() != m_Version;
-}
-
-STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes, ULONG* pcFetched)
-{
-    if (ppMediaTypes == nullptr) {
-        return E_POINTER;
-    }
-    if (pcFetched == nullptr && cMediaTypes > 1) {
-        return E_INVALIDARG;
-    }
-    if (pcFetched != nullptr) {
-        *pcFetched = 0;
-    }
-    if (AreWeOutOfSync()) {
-        return VFW_E_ENUM_OUT_OF_SYNC;
-    }
-    ULONG fetched = 0;
-    while (fetched < cMediaTypes) {
-        CMediaType type;
-        if (m_pPin->GetMediaType(m_Position, &type) != S_OK) {
-            break;
-        }
-        AM_MEDIA_TYPE* pCopy = CreateMediaType(&type);
-        if (pCopy == nullptr) {
-            break;
-        }
-        ppMediaTypes[fetched++] = pCopy;
-        ++m_Position;
-    }
-    if (pcFetched != nullptr) {
-        *pcFetched = fetched;
-    }
-    return fetched == cMediaTypes ? S_OK : S_FALSE;
+    *ppMediaType = pCopy;
+    ++m_Position;
+    return true;
 }
 
 STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes)
@@ -213,7 +187,7 @@ STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes)
     }
     while (cMediaTypes > 0) {
         CMediaType type;
-        if (m_pPin->GetMediaType(m_Position, &type) != S_OK) {
+        if (m_pOwner->GetMediaType(m_Position, &type) != S_OK) {
             return S_FALSE;
         }
         ++m_Position;
@@ -225,19 +199,6 @@ STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes)
 STDMETHODIMP CEnumMediaTypes::Reset()
 {
     m_Position = 0;
-    m_Version = m_pPin->GetMediaTypeVersion();
+    m_Version = m_pOwner->GetMediaTypeVersion();
     return S_OK;
-}
-
-STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum)
-{
-    if (ppEnum == nullptr) {
-        return E_POINTER;
-    }
-    if (AreWeOutOfSync()) {
-        *ppEnum = nullptr;
-        return VFW_E_ENUM_OUT_OF_SYNC;
-    }
-    *ppEnum = new (std::nothrow) CEnumMediaTypes(m_pPin, this);
-    return *ppEnum != nullptr ? S_OK : E_OUTOFMEMORY;
 }

@@ -103,22 +103,15 @@ BOOL CMediaType::SetFormat(const BYTE* pFormat, ULONG length)
 
 BYTE* CMediaType::AllocFormatBuffer(ULONG length)
 {
-    if (length == cbFormat && pbFormat != nullptr) {
-        return pbFormat;
-    }
-    BYTE* pNew = static_cast<BYTE*>(CoTaskMemAlloc(length != 0 ? length : 1));
-    if (pNew == nullptr) {
-        return nullptr;
-    }
-    if (pbFormat != nullptr) {
-        CoTaskMemFree(pbFormat);
-    }
-    pbFormat = pNew;
-    cbFormat = length;
-    return pbFormat;
+    return ReplaceFormatBuffer(length, false);
 }
 
 BYTE* CMediaType::ReallocFormatBuffer(ULONG length)
+{
+    return ReplaceFormatBuffer(length, true);
+}
+
+BYTE* CMediaType::ReplaceFormatBuffer(ULONG length, bool keepContents)
 {
     if (length == cbFormat && pbFormat != nullptr) {
         return pbFormat;
@@ -128,7 +121,9 @@ BYTE* CMediaType::ReallocFormatBuffer(ULONG length)
         return nullptr;
     }
     if (pbFormat != nullptr) {
-        std::memcpy(pNew, pbFormat, cbFormat < length ? cbFormat : length);
+        if (keepContents) {
+            std::memcpy(pNew, pbFormat, cbFormat < length ? cbFormat : length);
+        }
         CoTaskMemFree(pbFormat);
     }
     pbFormat = pNew;

@@ -43,9 +43,26 @@ void TestGraph::Close()
         m_pControl = nullptr;
     }
     if (m_pGraph != nullptr) {
+        StopEveryFilter();
         m_pGraph->Release();
         m_pGraph = nullptr;
     }
+}
+
+void TestGraph::StopEveryFilter()
+{
+    // When Run fails half-way, Wine's graph believes it is stopped and leaves the filters
+    // it had paused as they are; they cannot leave the graph until they stop.
+    IEnumFilters* pFilters = nullptr;
+    if (FAILED(m_pGraph->EnumFilters(&pFilters))) {
+        return;
+    }
+    IBaseFilter* pFilter = nullptr;
+    while (pFilters->Next(1, &pFilter, nullptr) == S_OK) {
+        pFilter->Stop();
+        pFilter->Release();
+    }
+    pFilters->Release();
 }
 
 HRESULT TestGraph::Add(IBaseFilter* pFilter, LPCWSTR name)
@@ -88,11 +105,19 @@ HRESULT TestGraph::Stop()
     return m_pControl->Stop();
 }
 
-FILTER_STATE TestGraph::State()
+HRESULT TestGraph::WaitForState(FILTER_STATE* pState)
 {
     OAFilterState state = State_Stopped;
-    m_pControl->GetState(5000, &state);
-    return static_cast<FILTER_STATE>(state);
+    HRESULT hr = m_pControl->GetState(5000, &state);
+    *pState = static_cast<FILTER_STATE>(state);
+    return hr;
+}
+
+FILTER_STATE TestGraph::State()
+{
+    FILTER_STATE state = State_Stopped;
+    WaitForState(&state);
+    return state;
 }
 
 STDMETHODIMP GrabberRecorder::QueryInterface(REFIID riid, void** ppv)
@@ -110,31 +135,32 @@ STDMETHODIMP GrabberRecorder::QueryInterface(REFIID riid, void** ppv)
 
 STDMETHODIMP GrabberRecorder::SampleCB(double, IMediaSample* pSample)
 {
-    Buffer buffer;
-    BYTE* pData = nullptr;
-    pSample->GetPointer(&pData);
-    buffer.data.assign(pData, pData + pSample->GetActualDataLength());
-    buffer.timeResult = pSample->GetTime(&buffer.start, &buffer.stop);
-    buffer.syncPoint = pSample->IsSyncPoint() == S_OK;
-    buffer.discontinuity = pSample->IsDiscontinuity() == S_OK;
-    buffer.threadId = GetCurrentThreadId();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_buffers.push_back(buffer);
+    Record(ReceivedSampleOf(pSample));
     return S_OK;
 }
 
 STDMETHODIMP GrabberRecorder::BufferCB(double, BYTE* pBuffer, LONG bufferLength)
 {
-    Buffer buffer;
+    ReceivedSample buffer;
     buffer.data.assign(pBuffer, pBuffer + bufferLength);
     buffer.timeResult = VFW_E_SAMPLE_TIME_NOT_SET;
+    buffer.mediaTimeResult = VFW_E_MEDIA_TIME_NOT_SET;
+    buffer.bufferSize = bufferLength;
     buffer.threadId = GetCurrentThreadId();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_buffers.push_back(buffer);
+    Record(buffer);
     return S_OK;
 }
 
-std::vector<GrabberRecorder::Buffer> GrabberRecorder::Buffers()
+void GrabberRecorder::Record(const ReceivedSample& buffer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_totalBytes += buffer.data.size();
+    if (m_keeping) {
+        m_buffers.push_back(buffer);
+    }
+}
+
+std::vector<ReceivedSample> GrabberRecorder::Buffers()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_buffers;
@@ -144,6 +170,18 @@ size_t GrabberRecorder::Count()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_buffers.size();
+}
+
+void GrabberRecorder::SetKeeping(bool keeping)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keeping = keeping;
+}
+
+unsigned long long GrabberRecorder::TotalBytes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_totalBytes;
 }
 
 HRESULT CreateAudioGrabber(GrabberRecorder* pRecorder, IBaseFilter** ppGrabber)

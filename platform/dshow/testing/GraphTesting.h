@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ReceivedSample.h"
 #include "SampleGrabber.h"
 
 // Enters the multithreaded apartment for a test's lifetime.
@@ -52,40 +53,41 @@ public:
     HRESULT Run();
     HRESULT Pause();
     HRESULT Stop();
-    // The graph's state once every transition has finished.
+    // Waits until every transition has finished: GetState's result, and the state.
+    HRESULT WaitForState(FILTER_STATE* pState);
     FILTER_STATE State();
 
 private:
+    void StopEveryFilter();
+
     HRESULT m_hr;
     IGraphBuilder* m_pGraph = nullptr;
     IMediaControl* m_pControl = nullptr;
 };
 
-// The Sample Grabber's callback: records what reaches it and on which thread.
+// The Sample Grabber's callback: records what reaches it and on which thread, and counts
+// the bytes.
 class GrabberRecorder : public ISampleGrabberCB {
 public:
-    struct Buffer {
-        std::vector<BYTE> data;
-        HRESULT timeResult = S_OK;
-        REFERENCE_TIME start = 0;
-        REFERENCE_TIME stop = 0;
-        bool syncPoint = false;
-        bool discontinuity = false;
-        DWORD threadId = 0;
-    };
-
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP_(ULONG) AddRef() override { return 2; } // lives on the test's stack
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP SampleCB(double sampleTime, IMediaSample* pSample) override;
     STDMETHODIMP BufferCB(double sampleTime, BYTE* pBuffer, LONG bufferLength) override;
 
-    std::vector<Buffer> Buffers();
+    std::vector<ReceivedSample> Buffers();
     size_t Count();
+    // Counting only, for runs too long to keep every buffer.
+    void SetKeeping(bool keeping);
+    unsigned long long TotalBytes();
 
 private:
+    void Record(const ReceivedSample& buffer);
+
     std::mutex m_mutex;
-    std::vector<Buffer> m_buffers;
+    bool m_keeping = true;
+    unsigned long long m_totalBytes = 0;
+    std::vector<ReceivedSample> m_buffers;
 };
 
 // A Sample Grabber for audio whose callback (SampleCB) records into the recorder.

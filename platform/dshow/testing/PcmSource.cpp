@@ -3,30 +3,6 @@
 #include <cstring>
 #include <new>
 
-std::vector<BYTE> Pcm16Bytes(const std::vector<short>& values)
-{
-    std::vector<BYTE> bytes(values.size() * 2);
-    for (size_t i = 0; i < values.size(); ++i) {
-        auto value = static_cast<unsigned short>(values[i]);
-        bytes[2 * i] = static_cast<BYTE>(value & 0xff);
-        bytes[2 * i + 1] = static_cast<BYTE>(value >> 8);
-    }
-    return bytes;
-}
-
-WAVEFORMATEX PcmFormat(DWORD samplesPerSec, WORD bitsPerSample, WORD channels)
-{
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = channels;
-    format.nSamplesPerSec = samplesPerSec;
-    format.wBitsPerSample = bitsPerSample;
-    format.nBlockAlign = static_cast<WORD>(channels * bitsPerSample / 8);
-    format.nAvgBytesPerSec = samplesPerSec * format.nBlockAlign;
-    format.cbSize = 0;
-    return format;
-}
-
 PcmSourcePin::PcmSourcePin(PcmSource* pSource, CCritSec* pLock, HRESULT* phr)
     : CBaseOutputPin(L"PcmSourcePin", pSource, pLock, phr, L"Out"), m_pSource(pSource)
 {
@@ -40,17 +16,12 @@ HRESULT PcmSourcePin::GetMediaType(int iPosition, CMediaType* pMediaType)
     if (iPosition > 0) {
         return VFW_S_NO_MORE_ITEMS;
     }
-    return CreateAudioMediaType(&m_pSource->m_options.format, pMediaType, TRUE);
+    return pMediaType->Set(m_pSource->m_type);
 }
 
 HRESULT PcmSourcePin::CheckMediaType(const CMediaType* pmt)
 {
-    CMediaType mine;
-    HRESULT hr = GetMediaType(0, &mine);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    return mine == *pmt ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return m_pSource->m_type == *pmt ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT PcmSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProperties)
@@ -143,6 +114,10 @@ void PcmSourcePin::DeliverAll()
 PcmSource::PcmSource(const Options& options)
     : CBaseFilter(L"PcmSource", nullptr, &m_lock, GUID_NULL), m_options(options), m_pin(this, &m_lock, nullptr)
 {
+    CreateAudioMediaType(&m_options.format, &m_type, TRUE);
+    if (m_options.formatLength < sizeof(WAVEFORMATEX)) {
+        m_type.SetFormat(reinterpret_cast<const BYTE*>(&m_options.format), m_options.formatLength);
+    }
 }
 
 PcmSource* PcmSource::Create(const Options& options)
@@ -150,6 +125,13 @@ PcmSource* PcmSource::Create(const Options& options)
     auto* pSource = new PcmSource(options);
     pSource->AddRef();
     return pSource;
+}
+
+PcmSource* PcmSource::CreateManual()
+{
+    Options manual;
+    manual.automatic = false;
+    return Create(manual);
 }
 
 CBasePin* PcmSource::GetPin(int n)
@@ -166,7 +148,8 @@ void PcmSource::QueueSample(const SourceSample& sample)
 HRESULT PcmSource::DeliverSample(const SourceSample& sample)
 {
     IMediaSample* pSample = nullptr;
-    HRESULT hr = m_pin.GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
+    DWORD flags = m_options.waitForBuffer ? 0 : AM_GBF_NOWAIT;
+    HRESULT hr = m_pin.GetDeliveryBuffer(&pSample, nullptr, nullptr, flags);
     if (FAILED(hr)) {
         return hr;
     }
@@ -192,6 +175,13 @@ HRESULT PcmSource::DeliverSample(const SourceSample& sample)
     hr = m_pin.Deliver(pSample);
     pSample->Release();
     return hr;
+}
+
+HRESULT PcmSource::DeliverBytes(const std::vector<BYTE>& data)
+{
+    SourceSample sample;
+    sample.data = data;
+    return DeliverSample(sample);
 }
 
 std::vector<HRESULT> PcmSource::DeliveryResults()

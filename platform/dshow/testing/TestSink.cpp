@@ -31,18 +31,13 @@ STDMETHODIMP TestSinkPin::Receive(IMediaSample* pSample)
             return S_FALSE;
         }
     }
-    ReceivedSample record;
-    BYTE* pData = nullptr;
-    pSample->GetPointer(&pData);
-    record.data.assign(pData, pData + pSample->GetActualDataLength());
-    record.timeResult = pSample->GetTime(&record.start, &record.stop);
-    record.syncPoint = pSample->IsSyncPoint() == S_OK;
-    record.discontinuity = pSample->IsDiscontinuity() == S_OK;
-    record.mediaTimeResult = pSample->GetMediaTime(&record.mediaStart, &record.mediaStop);
-    record.threadId = GetCurrentThreadId();
-    std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
-    m_pSink->m_samples.push_back(record);
-    return S_OK;
+    ReceivedSample record = ReceivedSampleOf(pSample);
+    {
+        std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
+        m_pSink->m_samples.push_back(record);
+        m_pSink->m_events.push_back("sample");
+    }
+    return m_pSink->m_receiveResult;
 }
 
 STDMETHODIMP TestSinkPin::ReceiveCanBlock()
@@ -54,11 +49,13 @@ STDMETHODIMP TestSinkPin::EndOfStream()
 {
     std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
     m_pSink->m_eosThreads.push_back(GetCurrentThreadId());
+    m_pSink->m_events.push_back("eos");
     return S_OK;
 }
 
 STDMETHODIMP TestSinkPin::BeginFlush()
 {
+    m_pSink->RecordEvent("begin-flush");
     HRESULT hr = CBaseInputPin::BeginFlush();
     ++m_pSink->m_beginFlushes;
     // A flush releases a Receive held at the gate.
@@ -69,6 +66,7 @@ STDMETHODIMP TestSinkPin::BeginFlush()
 STDMETHODIMP TestSinkPin::EndFlush()
 {
     ++m_pSink->m_endFlushes;
+    m_pSink->RecordEvent("end-flush");
     return CBaseInputPin::EndFlush();
 }
 
@@ -104,6 +102,28 @@ std::vector<DWORD> TestSink::EndOfStreamThreads()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_eosThreads;
+}
+
+std::vector<std::string> TestSink::Events()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+}
+
+void TestSink::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_samples.clear();
+    m_eosThreads.clear();
+    m_events.clear();
+    m_beginFlushes = 0;
+    m_endFlushes = 0;
+}
+
+void TestSink::RecordEvent(const char* kind)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.push_back(kind);
 }
 
 void TestSink::CloseGate()

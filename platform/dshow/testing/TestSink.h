@@ -1,26 +1,17 @@
 #pragma once
 // A sink for tests: one input pin that accepts any type and records what reaches it, which
-// thread brought it, and the stream control calls. Its ReceiveCanBlock answer is the
-// test's choice, and Receive can be held at a gate to stand for a blocking renderer.
+// thread brought it, and the stream control calls, each also in one list in order of
+// arrival. Its ReceiveCanBlock answer and what Receive answers are the test's choice, and
+// Receive can be held at a gate to stand for a blocking renderer.
 
 #include <streams.h>
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
-struct ReceivedSample {
-    std::vector<BYTE> data;
-    HRESULT timeResult = S_OK; // GetTime's result
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    bool syncPoint = false;
-    bool discontinuity = false;
-    HRESULT mediaTimeResult = S_OK; // GetMediaTime's result
-    LONGLONG mediaStart = 0;
-    LONGLONG mediaStop = 0;
-    DWORD threadId = 0;
-};
+#include "ReceivedSample.h"
 
 class TestSink;
 
@@ -53,6 +44,12 @@ public:
     std::vector<DWORD> EndOfStreamThreads();
     int BeginFlushCount() const { return m_beginFlushes; }
     int EndFlushCount() const { return m_endFlushes; }
+    // Everything in order of arrival: "sample", "eos", "begin-flush" and "end-flush".
+    std::vector<std::string> Events();
+    // Forgets everything recorded so far.
+    void Clear();
+    // What Receive answers after recording a sample; S_OK unless set.
+    void SetReceiveResult(HRESULT result) { m_receiveResult = result; }
 
     // While closed, Receive waits (until opened, flushed or stopped).
     void CloseGate();
@@ -64,12 +61,16 @@ private:
     explicit TestSink(HRESULT receiveCanBlock);
     ~TestSink() override;
 
+    void RecordEvent(const char* kind);
+
     CCritSec m_lock;
     TestSinkPin m_pin;
     HRESULT m_receiveCanBlock;
+    std::atomic<HRESULT> m_receiveResult{S_OK};
     std::mutex m_mutex;
     std::vector<ReceivedSample> m_samples;
     std::vector<DWORD> m_eosThreads;
+    std::vector<std::string> m_events;
     std::atomic<int> m_beginFlushes{0};
     std::atomic<int> m_endFlushes{0};
     HANDLE m_hGateOpen;   // manual-reset

@@ -15,9 +15,7 @@ protected:
     // A running graph of a manual source and a sink that answers ReceiveCanBlock so.
     void Start(HRESULT canBlock)
     {
-        PcmSource::Options manual;
-        manual.automatic = false;
-        m_pSource = PcmSource::Create(manual);
+        m_pSource = PcmSource::CreateManual();
         m_pSink = TestSink::Create(canBlock);
         ASSERT_EQ(S_OK, m_graph.Add(m_pSource, L"Source"));
         ASSERT_EQ(S_OK, m_graph.Add(m_pSink, L"Sink"));

@@ -15,9 +15,7 @@ class PinProtocolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PcmSource::Options manual;
-        manual.automatic = false;
-        m_pSource = PcmSource::Create(manual);
+        m_pSource = PcmSource::CreateManual();
         m_pSink = TestSink::Create(S_FALSE);
         ASSERT_EQ(S_OK, m_graph.Add(m_pSource, L"Source"));
         ASSERT_EQ(S_OK, m_graph.Add(m_pSink, L"Sink"));
