@@ -61,6 +61,8 @@ const RingCase kCases[] = {
      {W(150000, 150000, 50000), R(150000, 150000, 0), W(100000, 100000, 100000), R(60000, 60000, 150000),
       R(60000, 40000, 210000)}},
     {"a short ring is drained by one larger read", kRing, {W(1000, 1000, 199000), R(4096, 1000, 0), R(4096, 0)}},
+    {"a block larger than an empty ring keeps its last bytes", kRing,
+     {W(300000, 200000, 0, 200000), R(200000, 200000, 100000), R(1, 0)}},
     {"a block larger than the ring keeps its last bytes", kRing,
      {W(1000, 1000, 199000), W(300000, 200000, 0, 200000), R(200000, 200000, 101000), R(1, 0)}},
     {"overflow of a wrapped ring", kRing,
