@@ -310,8 +310,31 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
         encoder.Finish();
         EXPECT_EQ(CallNames(), std::vector<std::string>{"beInitStream"});
         EXPECT_EQ(m_boxes.Texts().size(), 1u);
+
+        // The same wrapper records normally once it is given a path it can use.
+        Behave(FakeLameBehaviour());
+        const std::wstring retry = m_folder.Path(L"retry.mp3");
+        OpenStereo(encoder, retry);
+        Feed(encoder, 4096);
+        encoder.Finish();
+        EXPECT_EQ(FileText(retry), Repeat('E', 100) + "TTTT");
+        EXPECT_EQ(m_boxes.Texts().size(), 1u);
     }
     EXPECT_FALSE(PathExists(m_folder.Path(L"no such folder")));
+}
+
+TEST_F(Mp3EncoderWithFakeLame, DestroyingTheWrapperClosesAnUnfinishedFile)
+{
+    const std::wstring path = m_folder.Path(L"abandoned.mp3");
+    {
+        CMp3Encoder encoder;
+        OpenStereo(encoder, path);
+        Feed(encoder, 4096);
+    }
+    EXPECT_TRUE(IsClosed(path));
+    EXPECT_EQ(FileText(path), Repeat('E', 100));
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk"}));
+    EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
 TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheAnsiCodePage)
