@@ -242,7 +242,9 @@ void CMp3Encoder::Finish()
         ShowErrorCode(L"beExitStream failed (%lu)", result);
         return;
     }
-    if (tailBytes > 0 && !WriteOutput(tailBytes)) {
+    // The file stream still buffers the last bytes; a failure to push them out would otherwise
+    // go unseen in fclose, and a cut-off file would be tagged as complete.
+    if ((tailBytes > 0 && !WriteOutput(tailBytes)) || fflush(m_pOutputFile) != 0) {
         ShowError(L"Output file write error");
         return;
     }

@@ -417,4 +417,32 @@ TEST_F(Mp3EncoderWithFakeLame, AShortWriteToTheFileIsReported)
     EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"Output file write error"});
 }
 
+TEST_F(Mp3EncoderWithFakeLame, AFailedTailWriteKeepsTheRecordingOpenForTheNextFinish)
+{
+    // Linux's /dev/full takes no bytes. A tail larger than the file stream's buffer fails in
+    // the write itself; a small one only when the buffered bytes are pushed to the file.
+    const DWORD tails[] = {8192, 4};
+    for (DWORD tail : tails) {
+        SCOPED_TRACE(tail);
+        FakeLameBehaviour behaviour;
+        behaviour.tailBytes = tail;
+        Behave(behaviour);
+        m_boxes.Clear();
+        CMp3Encoder encoder;
+        OpenStereo(encoder, L"Z:\\dev\\full");
+        Feed(encoder, 4096);
+        EXPECT_TRUE(m_boxes.Texts().empty());
+
+        encoder.Finish();
+        EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"Output file write error"});
+        EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beDeinitStream"}));
+
+        // Neither closed nor tagged: the window's closing Finish flushes again.
+        encoder.Finish();
+        EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beDeinitStream",
+                                                          "beDeinitStream"}));
+        EXPECT_EQ(m_boxes.Texts().size(), 2u);
+    }
+}
+
 } // namespace
