@@ -1,5 +1,6 @@
-// CMp3Encoder against a recording stand-in for lame_enc.dll (fakelame/), which lacks
-// beWriteInfoTag, so the tag goes through beWriteVBRHeader.
+// CMp3Encoder against a recording stand-in for lame_enc.dll (fakelame/). Built twice: beside a
+// stand-in that exports beWriteInfoTag (FAKE_LAME_WITH_INFO_TAG) and beside one that lacks it,
+// so the tag goes through beWriteVBRHeader.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,15 @@
 #include "ScratchFolder.h"
 
 namespace {
+
+#ifdef FAKE_LAME_WITH_INFO_TAG
+// The info tag call, and the stream it is given along with the file name.
+const char* const kTagCall = "beWriteInfoTag";
+const HBE_STREAM kTagStream = kFakeLameStream;
+#else
+const char* const kTagCall = "beWriteVBRHeader";
+const HBE_STREAM kTagStream = nullptr;
+#endif
 
 std::string Ansi(const std::wstring& text)
 {
@@ -208,11 +218,12 @@ TEST_F(Mp3EncoderWithFakeLame, FinishWritesTheTailClosesThenTagsTheClosedFile)
 
     const std::vector<FakeLameCall> calls = Calls();
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beDeinitStream",
-                                                      "beCloseStream", "beWriteVBRHeader"}));
+                                                      "beCloseStream", kTagCall}));
     ASSERT_EQ(calls.size(), 5u);
     for (size_t i = 1; i <= 3; ++i)
         EXPECT_EQ(calls[i].stream, kFakeLameStream) << calls[i].name;
     const FakeLameCall& tag = calls[4];
+    EXPECT_EQ(tag.stream, kTagStream);
     EXPECT_EQ(std::string(tag.fileName), Ansi(path));
     EXPECT_TRUE(tag.fileClosed);
     EXPECT_EQ(tag.fileSize, 104);
@@ -391,7 +402,7 @@ TEST_F(Mp3EncoderWithFakeLame, OpenReplacesTheStreamAndFileOfARecordingInProgres
     EXPECT_EQ(FileText(first), Repeat('E', 100));
     EXPECT_EQ(FileText(second), Repeat('E', 100) + "TTTT");
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beInitStream", "beEncodeChunk",
-                                                      "beDeinitStream", "beCloseStream", "beWriteVBRHeader"}));
+                                                      "beDeinitStream", "beCloseStream", kTagCall}));
 }
 
 TEST_F(Mp3EncoderWithFakeLame, BlocksFedBeforeTheInputFormatIsStoredAreDropped)

@@ -1,6 +1,6 @@
 // Built as lame_enc.dll in test folders of its own. FAKE_LAME_WITHOUT_VERSION leaves out
-// beVersion (a required entry point); beWriteInfoTag is never exported, so the tag goes
-// through beWriteVBRHeader.
+// beVersion (a required entry point); beWriteInfoTag is exported only with
+// FAKE_LAME_WITH_INFO_TAG, so otherwise the tag goes through beWriteVBRHeader.
 
 #include <cstring>
 #include <vector>
@@ -129,3 +129,11 @@ FAKE_EXPORT BE_ERR beWriteVBRHeader(LPCSTR fileName)
     InspectFile(Record("beWriteVBRHeader"), fileName);
     return 0;
 }
+
+#ifdef FAKE_LAME_WITH_INFO_TAG
+FAKE_EXPORT BE_ERR beWriteInfoTag(HBE_STREAM stream, LPCSTR fileName)
+{
+    InspectFile(Record("beWriteInfoTag", stream), fileName);
+    return 0;
+}
+#endif
