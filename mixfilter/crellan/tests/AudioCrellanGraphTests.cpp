@@ -184,6 +184,44 @@ TEST_F(AudioCrellanGraph, OneInputOnlyHoldsItsSamplesUntilStop)
     EXPECT_TRUE(graph.Delivered().empty());
 }
 
+TEST_F(AudioCrellanGraph, StopThrowsWaitingSamplesAway)
+{
+    Running run(MixerGraph::Consumer::RecordingSink);
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 100)), S_OK);
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 200)), S_OK);
+    ASSERT_EQ(run.graph.Stop(), S_OK);
+    EXPECT_TRUE(run.graph.Delivered().empty()) << "waiting samples are not delivered";
+
+    // The next run pairs only what arrives in it.
+    ASSERT_EQ(run.graph.Run(), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(4, 1000)), S_OK);
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 300)), S_OK);
+    const auto delivered = run.graph.Delivered();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(4, 650));
+}
+
+TEST_F(AudioCrellanGraph, PairWithoutAnOutputBufferIsReleased)
+{
+    // Stopped, the output's allocator gives no buffer: the pair taken from the queues is
+    // lost, and neither of its samples stays held.
+    MixerGraph graph;
+    graph.AddSource(0);
+    graph.AddSource(1);
+    ASSERT_EQ(graph.ConnectOutput(), S_OK);
+    SampleFactory samples;
+    IMediaSample* a = samples.Make(Pcm16(4, 1));
+    IMediaSample* b = samples.Make(Pcm16(4, 3));
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    CMultiIOBaseFilter* mixer = graph.MixerObject();
+    EXPECT_EQ(mixer->Receive(a, 0), S_OK);
+    EXPECT_EQ(RefCount(a), 2u) << "waiting for its partner";
+    EXPECT_EQ(mixer->Receive(b, 1), VFW_E_NOT_COMMITTED);
+    EXPECT_EQ(a->Release(), 0u);
+    EXPECT_EQ(b->Release(), 0u);
+    EXPECT_TRUE(graph.Delivered().empty());
+}
+
 TEST_F(AudioCrellanGraph, AfterOneEndOfStreamUnpairedSamplesPassThrough)
 {
     const struct {

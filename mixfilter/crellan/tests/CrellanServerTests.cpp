@@ -167,6 +167,7 @@ TEST_F(CrellanServer, FactoriesCreateTheFilterAndThePage)
 TEST_F(CrellanServer, UnloadsOnlyWithoutLiveObjects)
 {
     auto canUnloadNow = Export<HRESULT(WINAPI*)()>("DllCanUnloadNow");
+    auto getClassObject = Export<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>("DllGetClassObject");
     EXPECT_EQ(canUnloadNow(), S_OK);
     {
         ComPtr<IBaseFilter> mixer;
@@ -174,6 +175,13 @@ TEST_F(CrellanServer, UnloadsOnlyWithoutLiveObjects)
         EXPECT_EQ(canUnloadNow(), S_FALSE);
     }
     EXPECT_EQ(canUnloadNow(), S_OK);
+    for (const CLSID* clsid : {&CLSID_QuenbyAudioMixer, &CLSID_AudioMixingProperties}) {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(getClassObject(*clsid, IID_IClassFactory, &factory), S_OK);
+        EXPECT_EQ(canUnloadNow(), S_FALSE) << "a factory held by its host";
+        factory.Reset();
+        EXPECT_EQ(canUnloadNow(), S_OK);
+    }
 }
 
 TEST_F(CrellanServer, RegistersAndUnregisters)

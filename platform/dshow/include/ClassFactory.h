@@ -6,12 +6,15 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include "ComBase.h"
 #include "FactoryTemplate.h"
 
-class CClassFactory : public IClassFactory {
+// A factory counts as a live object of the server: a host that still holds one will call
+// into the module again, so the module must not be unloaded under it.
+class CClassFactory : public IClassFactory, public CBaseObject {
 public:
     explicit CClassFactory(const CFactoryTemplate* pTemplate);
-    virtual ~CClassFactory() = default;
+    ~CClassFactory() override = default;
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP_(ULONG) AddRef() override;

@@ -7,7 +7,8 @@
 
 volatile LONG CClassFactory::m_cLocked = 0;
 
-CClassFactory::CClassFactory(const CFactoryTemplate* pTemplate) : m_cRef(0), m_pTemplate(pTemplate)
+CClassFactory::CClassFactory(const CFactoryTemplate* pTemplate)
+    : CBaseObject(L"Class factory"), m_cRef(0), m_pTemplate(pTemplate)
 {
 }
 

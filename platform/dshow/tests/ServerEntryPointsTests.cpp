@@ -106,19 +106,24 @@ TEST_F(ServerEntryPointsTest, CanUnloadOnlyWithoutObjectsAndLocks)
     EXPECT_EQ(S_OK, m_server.CanUnloadNow());
     IClassFactory* pFactory = nullptr;
     ASSERT_EQ(S_OK, m_server.GetClassObject(CLSID_KitTestFilter, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)));
-    EXPECT_EQ(S_OK, m_server.CanUnloadNow());
+    // The factory itself is an object of the server that its holder will call again.
+    EXPECT_EQ(S_FALSE, m_server.CanUnloadNow());
 
     IBaseFilter* pFilter = nullptr;
     ASSERT_EQ(S_OK, pFactory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)));
+    EXPECT_EQ(0u, pFactory->Release());
     EXPECT_EQ(S_FALSE, m_server.CanUnloadNow());
     EXPECT_EQ(0u, pFilter->Release());
     EXPECT_EQ(S_OK, m_server.CanUnloadNow());
 
+    ASSERT_EQ(S_OK, m_server.GetClassObject(CLSID_KitTestFilter, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)));
     EXPECT_EQ(S_OK, pFactory->LockServer(TRUE));
-    EXPECT_EQ(S_FALSE, m_server.CanUnloadNow());
-    EXPECT_EQ(S_OK, pFactory->LockServer(FALSE));
-    EXPECT_EQ(S_OK, m_server.CanUnloadNow());
     EXPECT_EQ(0u, pFactory->Release());
+    EXPECT_EQ(S_FALSE, m_server.CanUnloadNow()) << "locked without a factory alive";
+    ASSERT_EQ(S_OK, m_server.GetClassObject(CLSID_KitTestFilter, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)));
+    EXPECT_EQ(S_OK, pFactory->LockServer(FALSE));
+    EXPECT_EQ(0u, pFactory->Release());
+    EXPECT_EQ(S_OK, m_server.CanUnloadNow());
 }
 
 } // namespace
