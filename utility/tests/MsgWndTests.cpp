@@ -7,7 +7,7 @@
 
 #include "MessageBoxRecorder.h"
 #include "MsgWnd.h"
-#include "support/TempFolder.h"
+#include "TempFolder.h"
 
 using nsPlimsk::CMsgWnd;
 
@@ -151,6 +151,13 @@ TEST(CMsgWnd, DerivedClassSeesEveryMessageButDefWindowProcAnswers)
     EXPECT_EQ(wnd.messages.back().message, static_cast<UINT>(WM_USER + 7));
     EXPECT_EQ(wnd.messages.back().wParam, wide);
     EXPECT_EQ(wnd.messages.back().lParam, pointer);
+}
+
+TEST(CMsgWnd, BaseWalkMessageAnswersOne)
+{
+    CMsgWnd wnd;
+    EXPECT_EQ(wnd.WalkMessage(WM_USER, 0, 0), 1);
+    EXPECT_EQ(wnd.WalkMessage(WM_CLOSE, 0, 0), 1);
 }
 
 TEST(CMsgWnd, PostedRegisteredMessageReachesTheObject)
