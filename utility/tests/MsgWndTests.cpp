@@ -246,12 +246,14 @@ TEST(CMsgWnd, CopiesShareTheWindowButNotItsMessages)
 
     CMsgWnd assigned;
     HWND own = assigned.m_hWnd;
+    ASSERT_TRUE(IsWindow(own));
     assigned = original;
     EXPECT_EQ(assigned.m_hWnd, original.m_hWnd);
     EXPECT_TRUE(assigned.m_bFirst);
-    assigned.m_hWnd = own; // give it back its own window to close
+    EXPECT_FALSE(IsWindow(own)) << "the window it gave up is closed, not left routed to it";
+    EXPECT_TRUE(IsWindow(original.m_hWnd));
 
     SendMessageW(original.m_hWnd, WM_USER + 1, 0, 0);
     EXPECT_TRUE(original.Saw(WM_USER + 1));
-    copy.m_hWnd = nullptr; // the original closes its window
+    copy.m_hWnd = assigned.m_hWnd = nullptr; // the original closes its window
 }
