@@ -46,6 +46,7 @@ protected:
 private:
     unsigned int DataLength() const;
     bool ReplaceBlock(unsigned int size);
+    bool GrowFor(unsigned int n);
     void CopyFrom(const CBuffer& other);
 
     unsigned char* m_base;

@@ -68,8 +68,9 @@ public:
     // when the offset lies outside the block.
     int Seek(unsigned char*& position, int offset);
     void ResetPtr(unsigned char*& position);
-    // Moves the write and read positions to the payload start; the total length stays, so a
-    // following Write overwrites the first record.
+    // Moves the write and read positions to the payload start; the total length stays, so
+    // following Writes overwrite the records from the first on, and the length grows only
+    // when they reach past the last one.
     void ResetPtr();
 
     void GetBufType(unsigned char& type);

@@ -223,6 +223,8 @@ unsigned long long CHeaderBuffer::Write(unsigned char* data, unsigned long long 
 }
 
 // The reserve only makes room: the write position always moves behind the new record.
+// A record written over others (after ResetPtr) leaves the total length as it was: counting
+// it once more would claim bytes behind the last record that no record holds.
 unsigned long long CHeaderBuffer::write(unsigned char* data, unsigned long long n,
                                         unsigned long long x)
 {
@@ -237,7 +239,7 @@ unsigned long long CHeaderBuffer::write(unsigned char* data, unsigned long long 
         memcpy(m_writePos + kPrefix, data, n);
         m_writePos += n + kPrefix;
     }
-    UpdateBufferLen(total + n + kPrefix);
+    UpdateBufferLen(std::max(total, Offset(m_writePos)));
     return n;
 }
 

@@ -40,8 +40,13 @@ CMsgWnd::CMsgWnd(const CMsgWnd& other)
 {
 }
 
+// An object that takes over another's window gives up its own: left open, that window
+// would stay routed to this object and reach it after its destruction.
 CMsgWnd& CMsgWnd::operator=(const CMsgWnd& other)
 {
+    CMsgWnd* routed = nullptr;
+    if (m_hWnd && m_hWnd != other.m_hWnd && g_windows.Lookup(m_hWnd, routed) && routed == this)
+        SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
     m_bFirst = other.m_bFirst;
     m_bSecond = other.m_bSecond;
     m_hParent = other.m_hParent;

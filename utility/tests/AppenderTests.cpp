@@ -272,10 +272,10 @@ TEST_P(FileAppenderNames, SuffixGoesBeforeTheFileNamesLastDot)
     TempFolder folder;
     std::wstring where = folder.Path();
     if (*c.folder) {
-        where = folder / c.folder;
+        where = folder / c.folder + L"\\";
         ASSERT_TRUE(CreateDirectoryW(where.c_str(), nullptr));
     }
-    FileAppender appender(where + L"\\" + c.file, 1, true);
+    FileAppender appender(where + c.file, 1, true);
     ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
     appender.write(L"first");
     appender.write(L"second");
@@ -285,7 +285,7 @@ TEST_P(FileAppenderNames, SuffixGoesBeforeTheFileNamesLastDot)
     ASSERT_EQ(names.size(), 2u);
     const std::wstring rotated = names[0] == c.file ? names[1] : names[0];
     ExpectRotatedName(rotated, c.stem, c.extension, 1);
-    EXPECT_EQ(TempFolder::Contents(where + L"\\" + rotated), "second");
+    EXPECT_EQ(TempFolder::Contents(where + rotated), "second");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FileAppenderNames,

@@ -120,6 +120,33 @@ TEST_F(HobwickExports, MessageWindowSocketsAndException)
     });
 }
 
+// The whole classes are exported, the logger's private steps _flush and _unlock included.
+TEST_F(HobwickExports, BuffersAndLogger)
+{
+    ExpectExported({
+        "_ZN6nsComm7CBufferC1Ev",
+        "_ZN6nsComm7CBufferC1EPS0_",
+        "_ZN6nsComm7CBuffer5WriteEPhj",
+        "_ZN6nsComm7CBuffer4ReadEPhji",
+        "_ZN6nsComm7CBuffer4ScanEPhj",
+        "_ZN6nsComm7CBuffer4CopyERS0_",
+        "_ZN11nsFenwyComm13CHeaderBufferC1Ev",
+        "_ZN11nsFenwyComm13CHeaderBufferC1EPhi",
+        "_ZN11nsFenwyComm13CHeaderBuffer5WriteEPhyy",
+        "_ZN11nsFenwyComm13CHeaderBuffer4ReadEPhyy",
+        "_ZN11nsFenwyComm13CHeaderBuffer8ToStringEPhy",
+        "_ZN11nsFenwyComm13CHeaderBuffer10FromStringEPhy",
+        "_ZN6Tavrin6LoggerC1Ev",
+        "_ZN6Tavrin6Logger4openEbNS_8LogLevelERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE",
+        "_ZN6Tavrin6Logger3logENS_8LogLevelEPKwz",
+        "_ZN6Tavrin6Logger5closeEv",
+        "_ZN6Tavrin6Logger6_flushEv",
+        "_ZN6Tavrin6Logger7_unlockEv",
+        "_ZN12FileAppenderC1ERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEmb",
+        "_ZN15ConsoleAppenderC1ERSt13basic_ostreamIwSt11char_traitsIwEE",
+    });
+}
+
 TEST(ExportedNames, ProgramWithoutExportsHasNone)
 {
     EXPECT_TRUE(ExportedNames(GetModuleHandleW(nullptr)).empty());

@@ -391,17 +391,19 @@ TEST(CHeaderBufferTest, ReserveOnlyMakesRoom)
     EXPECT_EQ(packet.GetBufferLen(), 48u + 3 * 9);
 }
 
-TEST(CHeaderBufferTest, ResetPtrMakesTheNextWriteOverwriteTheFirstRecord)
+// The length covers the records and nothing behind them, whether the writes stay within the
+// old records or reach past them.
+TEST(CHeaderBufferTest, ResetPtrMakesTheNextWritesOverwriteTheRecords)
 {
     CHeaderBuffer packet;
     packet.Write(U("aaa"), 3, 0);
     packet.Write(U("bbb"), 3, 0);
     packet.ResetPtr();
     packet.Write(U("ccc"), 3, 0);
-    EXPECT_EQ(packet.GetBufferLen(), 48u + 3 * 11);
-    const Bytes bytes = Export(packet);
-    EXPECT_EQ(memcmp(bytes.data() + 56, "ccc", 3), 0);
-    EXPECT_EQ(memcmp(bytes.data() + 67, "bbb", 3), 0);
+    EXPECT_EQ(Export(packet), MakePacket("", 0, {"ccc", "bbb"}));
+    packet.Write(U("ddd"), 3, 0);
+    packet.Write(U("eee"), 3, 0);
+    EXPECT_EQ(Export(packet), MakePacket("", 0, {"ccc", "ddd", "eee"}));
 }
 
 struct SeekCase {

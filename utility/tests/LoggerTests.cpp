@@ -289,6 +289,7 @@ TEST(LoggerTest, AddFunctionsMakeWorkingAppenders)
     EXPECT_EQ(console.str(), L" - INFO - one\n - ERROR - two\n");
     EXPECT_EQ(capture.Texts(), (std::vector<std::wstring>{L" - INFO - one\n", L" - ERROR - two\n"}));
     EXPECT_EQ(TempFolder::Contents(path), " - INFO - one\r\n - ERROR - two\r\n");
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << "close destroyed the file appender and its file is closed";
 }
 
 TEST(LoggerTest, RemovingAFileAppenderClosesItsFile)

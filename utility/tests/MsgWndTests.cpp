@@ -7,7 +7,7 @@
 
 #include "MessageBoxRecorder.h"
 #include "MsgWnd.h"
-#include "support/TempFolder.h"
+#include "TempFolder.h"
 
 using nsPlimsk::CMsgWnd;
 
@@ -153,6 +153,13 @@ TEST(CMsgWnd, DerivedClassSeesEveryMessageButDefWindowProcAnswers)
     EXPECT_EQ(wnd.messages.back().lParam, pointer);
 }
 
+TEST(CMsgWnd, BaseWalkMessageAnswersOne)
+{
+    CMsgWnd wnd;
+    EXPECT_EQ(wnd.WalkMessage(WM_USER, 0, 0), 1);
+    EXPECT_EQ(wnd.WalkMessage(WM_CLOSE, 0, 0), 1);
+}
+
 TEST(CMsgWnd, PostedRegisteredMessageReachesTheObject)
 {
     RecordingWnd wnd;
@@ -239,12 +246,14 @@ TEST(CMsgWnd, CopiesShareTheWindowButNotItsMessages)
 
     CMsgWnd assigned;
     HWND own = assigned.m_hWnd;
+    ASSERT_TRUE(IsWindow(own));
     assigned = original;
     EXPECT_EQ(assigned.m_hWnd, original.m_hWnd);
     EXPECT_TRUE(assigned.m_bFirst);
-    assigned.m_hWnd = own; // give it back its own window to close
+    EXPECT_FALSE(IsWindow(own)) << "the window it gave up is closed, not left routed to it";
+    EXPECT_TRUE(IsWindow(original.m_hWnd));
 
     SendMessageW(original.m_hWnd, WM_USER + 1, 0, 0);
     EXPECT_TRUE(original.Saw(WM_USER + 1));
-    copy.m_hWnd = nullptr; // the original closes its window
+    copy.m_hWnd = assigned.m_hWnd = nullptr; // the original closes its window
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder of its own for one test, removed with everything in it afterwards.
+// A fresh folder of its own under the temp folder for one test, removed with everything in
+// it (read-only entries included) when the test ends.
 
 #include <windows.h>
 
@@ -15,26 +16,27 @@ public:
     TempFolder()
     {
         static std::atomic<int> counter{0};
-        wchar_t temp[MAX_PATH];
+        wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         m_path = std::wstring(temp) + L"HobwickTest_" + std::to_wstring(GetCurrentProcessId()) +
-                 L"_" + std::to_wstring(GetTickCount()) + L"_" + std::to_wstring(++counter);
+                 L"_" + std::to_wstring(GetTickCount()) + L"_" + std::to_wstring(++counter) + L"\\";
         CreateDirectoryW(m_path.c_str(), nullptr);
     }
     ~TempFolder() { Remove(m_path); }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
+    // The folder with its trailing backslash.
     const std::wstring& Path() const { return m_path; }
-    std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
+    std::wstring operator/(const std::wstring& name) const { return m_path + name; }
 
-    // File and folder names in folder (the whole folder by default), sorted.
+    // File and folder names in folder (with its trailing backslash; the whole temp folder by
+    // default), sorted.
     std::vector<std::wstring> Names(const std::wstring& folder = std::wstring()) const
     {
         std::vector<std::wstring> names;
         WIN32_FIND_DATAW found;
-        const std::wstring where = folder.empty() ? m_path : folder;
-        HANDLE search = FindFirstFileW((where + L"\\*").c_str(), &found);
+        HANDLE search = FindFirstFileW(((folder.empty() ? m_path : folder) + L"*").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
             return names;
         do {
@@ -59,24 +61,31 @@ public:
         file << bytes;
     }
 
+    static bool Exists(const std::wstring& path)
+    {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
 private:
     static void Remove(const std::wstring& folder)
     {
         WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
             do {
                 const std::wstring name = found.cFileName;
                 if (name == L"." || name == L"..")
                     continue;
-                const std::wstring path = folder + L"\\" + name;
+                const std::wstring path = folder + name;
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(path);
+                    Remove(path + L"\\");
                 else
                     DeleteFileW(path.c_str());
             } while (FindNextFileW(search, &found));
             FindClose(search);
         }
+        SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
         RemoveDirectoryW(folder.c_str());
     }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Util.h"
-#include "support/TempFolder.h"
+#include "TempFolder.h"
 
 using nsPlimsk::CUtil;
 
@@ -105,7 +105,7 @@ TEST(IsFileExists, FilesAndFoldersThatOpenForReading)
 {
     TempFolder folder;
     const std::wstring file = folder / L"song.mp3";
-    TempFolder::WriteFile(file, "abc");
+    TempFolder::Write(file, "abc");
     EXPECT_EQ(CUtil::IsFileExists(file.c_str()), 1);
     EXPECT_EQ(CUtil::IsFileExists(folder.Path().c_str()), 1);
     EXPECT_EQ(CUtil::IsFileExists(nullptr), 0);
@@ -132,7 +132,7 @@ TEST(GetFileSize, SizeOfFilesOnly)
 {
     TempFolder folder;
     const std::wstring file = folder / L"five.bin";
-    TempFolder::WriteFile(file, "12345");
+    TempFolder::Write(file, "12345");
     LARGE_INTEGER size;
     size.QuadPart = 99;
     EXPECT_NE(CUtil::GetFileSize(file.c_str(), &size), 0);
@@ -154,23 +154,23 @@ TEST(CopyFileExW, CopiesSilentlyAndReplacesWithoutAsking)
     for (auto& c : from)
         if (c == L'\\')
             c = L'/';
-    TempFolder::WriteFile(folder / L"a.mp3", "first");
+    TempFolder::Write(folder / L"a.mp3", "first");
     EXPECT_EQ(CUtil::CopyFileExW(from.c_str(), to.c_str()), 1);
-    EXPECT_EQ(TempFolder::ReadFile(to), "first");
+    EXPECT_EQ(TempFolder::Contents(to), "first");
 
-    TempFolder::WriteFile(folder / L"a.mp3", "second take");
+    TempFolder::Write(folder / L"a.mp3", "second take");
     EXPECT_EQ(CUtil::CopyFileExW(from.c_str(), to.c_str()), 1);
-    EXPECT_EQ(TempFolder::ReadFile(to), "second take");
-    EXPECT_EQ(TempFolder::ReadFile(folder / L"a.mp3"), "second take");
+    EXPECT_EQ(TempFolder::Contents(to), "second take");
+    EXPECT_EQ(TempFolder::Contents(folder / L"a.mp3"), "second take");
 }
 
 TEST(CopyFileExW, CreatesMissingDestinationFolders)
 {
     TempFolder folder;
-    TempFolder::WriteFile(folder / L"a.mp3", "abc");
+    TempFolder::Write(folder / L"a.mp3", "abc");
     const std::wstring to = folder / L"new\\deeper\\a.mp3";
     EXPECT_EQ(CUtil::CopyFileExW((folder / L"a.mp3").c_str(), to.c_str()), 1);
-    EXPECT_EQ(TempFolder::ReadFile(to), "abc");
+    EXPECT_EQ(TempFolder::Contents(to), "abc");
 }
 
 TEST(CopyFileExW, MissingSourceFails)
@@ -184,7 +184,7 @@ TEST(CopyFileExW, MissingSourceFails)
 TEST(CopyFileExW, NameLongerThanItsBufferIsRefused)
 {
     TempFolder folder;
-    TempFolder::WriteFile(folder / L"a.mp3", "abc");
+    TempFolder::Write(folder / L"a.mp3", "abc");
     // 260 characters: without room for the shell's second NUL a cut name would be copied to.
     const std::wstring longName = folder.Path() + std::wstring(260 - folder.Path().size(), L'b');
     ASSERT_EQ(longName.size(), 260u);
@@ -197,10 +197,10 @@ TEST(CopyFileExW, NameLongerThanItsBufferIsRefused)
 TEST(DelTree, DeletesEveryNameOfTheList)
 {
     TempFolder folder;
-    TempFolder::WriteFile(folder / L"one.txt", "1");
+    TempFolder::Write(folder / L"one.txt", "1");
     CreateDirectoryW((folder / L"tree").c_str(), nullptr);
-    TempFolder::WriteFile(folder / L"tree\\two.txt", "2");
-    TempFolder::WriteFile(folder / L"kept.txt", "3");
+    TempFolder::Write(folder / L"tree\\two.txt", "2");
+    TempFolder::Write(folder / L"kept.txt", "3");
 
     std::wstring names = folder / L"one.txt";
     names += L'\0';
@@ -224,10 +224,10 @@ TEST(DeleteDirectory, RemovesNestedFoldersAndFiles)
     CreateDirectoryW(root.c_str(), nullptr);
     CreateDirectoryW((root + L"sub").c_str(), nullptr);
     CreateDirectoryW((root + L"sub\\deeper").c_str(), nullptr);
-    TempFolder::WriteFile(root + L"a.txt", "a");
-    TempFolder::WriteFile(root + L"sub\\b.txt", "b");
-    TempFolder::WriteFile(root + L"sub\\deeper\\c.txt", "c");
-    TempFolder::WriteFile(root + L"hidden.txt", "h");
+    TempFolder::Write(root + L"a.txt", "a");
+    TempFolder::Write(root + L"sub\\b.txt", "b");
+    TempFolder::Write(root + L"sub\\deeper\\c.txt", "c");
+    TempFolder::Write(root + L"hidden.txt", "h");
     SetFileAttributesW((root + L"hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
 
     EXPECT_EQ(CUtil::DeleteDirectory(root.c_str()), 1);
@@ -243,13 +243,13 @@ TEST(DeleteDirectory, ReadOnlyFileStaysWithTheFoldersThatHoldIt)
     CreateDirectoryW(root.c_str(), nullptr);
     CreateDirectoryW((root + L"keep").c_str(), nullptr);
     CreateDirectoryW((root + L"gone").c_str(), nullptr);
-    TempFolder::WriteFile(root + L"keep\\locked.txt", "locked");
+    TempFolder::Write(root + L"keep\\locked.txt", "locked");
     SetFileAttributesW((root + L"keep\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    TempFolder::WriteFile(root + L"gone\\free.txt", "free");
-    TempFolder::WriteFile(root + L"free.txt", "free");
+    TempFolder::Write(root + L"gone\\free.txt", "free");
+    TempFolder::Write(root + L"free.txt", "free");
 
     EXPECT_EQ(CUtil::DeleteDirectory(root.c_str()), 0);
-    EXPECT_EQ(TempFolder::ReadFile(root + L"keep\\locked.txt"), "locked");
+    EXPECT_EQ(TempFolder::Contents(root + L"keep\\locked.txt"), "locked");
     EXPECT_FALSE(TempFolder::Exists(root + L"gone"));
     EXPECT_FALSE(TempFolder::Exists(root + L"free.txt"));
 }
@@ -259,12 +259,12 @@ TEST(DeleteDirectory, FolderWithoutItsSeparatorTouchesNothingBesideIt)
     // Joined onto "tree" without a separator, the entry a.txt would name the sibling treea.txt.
     TempFolder folder;
     CreateDirectoryW((folder / L"tree").c_str(), nullptr);
-    TempFolder::WriteFile(folder / L"tree\\a.txt", "inside");
-    TempFolder::WriteFile(folder / L"treea.txt", "beside");
+    TempFolder::Write(folder / L"tree\\a.txt", "inside");
+    TempFolder::Write(folder / L"treea.txt", "beside");
 
     EXPECT_EQ(CUtil::DeleteDirectory((folder / L"tree").c_str()), 1);
     EXPECT_FALSE(TempFolder::Exists(folder / L"tree"));
-    EXPECT_EQ(TempFolder::ReadFile(folder / L"treea.txt"), "beside");
+    EXPECT_EQ(TempFolder::Contents(folder / L"treea.txt"), "beside");
 }
 
 struct InPlaceCase {

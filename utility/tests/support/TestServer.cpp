@@ -11,17 +11,18 @@ namespace {
 
 LONG g_objects = 0;
 
-class TestObject final : public IPersist {
+// IUnknown of an object that implements one interface besides it, counting its references.
+template <class Interface, const IID& InterfaceId>
+class SingleInterface : public Interface {
 public:
-    TestObject() { InterlockedIncrement(&g_objects); }
-    ~TestObject() { InterlockedDecrement(&g_objects); }
+    virtual ~SingleInterface() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
         if (!object)
             return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPersist)) {
-            *object = static_cast<IPersist*>(this);
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, InterfaceId)) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -35,37 +36,26 @@ public:
         if (left == 0)
             delete this;
         return left;
-    }
-    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override
-    {
-        *id = CLSID_HobwickTestObject;
-        return S_OK;
     }
 
 private:
     LONG m_references = 1;
 };
 
-class Factory final : public IClassFactory {
+class TestObject final : public SingleInterface<IPersist, IID_IPersist> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    TestObject() { InterlockedIncrement(&g_objects); }
+    ~TestObject() override { InterlockedDecrement(&g_objects); }
+
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override
     {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        *id = CLSID_HobwickTestObject;
+        return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_references); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&m_references);
-        if (left == 0)
-            delete this;
-        return left;
-    }
+};
+
+class Factory final : public SingleInterface<IClassFactory, IID_IClassFactory> {
+public:
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override
     {
         *object = nullptr;
@@ -77,9 +67,6 @@ public:
         return result;
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
-private:
-    LONG m_references = 1;
 };
 
 } // namespace
