@@ -27,11 +27,10 @@ for dir in ${ENV_BIND_DIRS:-}; do
     mount --bind "$dir" "$root$dir"
 done
 
-status=0
+# Not exec'd: this shell stays process 1, so the command runs with ordinary signal handling.
 chroot "$root" /usr/bin/env -i \
     HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin \
     TERM="${TERM:-dumb}" LANG=zh_CN.UTF-8 CI="${CI:-}" \
     WINEDEBUG="${WINEDEBUG:--all}" WINEPREFIX=/opt/wineprefix WINEARCH=win64 \
     XDG_RUNTIME_DIR=/tmp/runtime \
-    bash -c 'mkdir -p -m 700 "$XDG_RUNTIME_DIR" && cd "$0" && exec "$@"' "$workdir" "$@" || status=$?
-exit "$status"
+    bash -c 'mkdir -p -m 700 "$XDG_RUNTIME_DIR" && cd "$0" && exec "$@"' "$workdir" "$@"

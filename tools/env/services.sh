@@ -19,12 +19,16 @@ if [ ! -f "$state.ready" ]; then
         --load=module-native-protocol-unix \
         --load="module-null-sink sink_name=LarkSpeakers sink_properties=device.description=LarkSpeakers" \
         --load="module-null-sink sink_name=LarkMic sink_properties=device.description=LarkMic" \
-        --load="module-sine sink=LarkMic frequency=440" \
-        --load="module-always-sink" </dev/null >/dev/null 2>&1 9>&-
+        --load="module-sine sink=LarkMic frequency=440" </dev/null >/dev/null 2>&1 9>&-
     for _ in $(seq 100); do
         pactl info >/dev/null 2>&1 && [ -e /tmp/.X11-unix/X77 ] && break
         sleep 0.1
     done
+    if ! pactl info >/dev/null 2>&1 || [ ! -e /tmp/.X11-unix/X77 ]; then
+        echo "Test components did not start; see /tmp/xvfb.log and /tmp/pulse.log" >&2
+        tail -n 5 /tmp/xvfb.log /tmp/pulse.log >&2 || true
+        exit 1
+    fi
     pactl set-default-sink LarkSpeakers
     pactl set-default-source LarkMic.monitor
     touch "$state.ready"
