@@ -30,7 +30,7 @@ public:
     const std::wstring& Path() const { return m_path; }
     std::wstring operator/(const std::wstring& name) const { return m_path + name; }
 
-    // File and folder names in folder (with its trailing backslash; the whole temp folder by
+    // File and folder names in folder (with its trailing backslash; this test's folder by
     // default), sorted.
     std::vector<std::wstring> Names(const std::wstring& folder = std::wstring()) const
     {
