@@ -64,11 +64,12 @@ bool FileAppender::open(Tavrin::OpenType type)
                                              : std::ios_base::out | std::ios_base::app;
     if (!OpenStream(m_path, mode))
         return false;
+    // Only OPEN_APPEND counts what the file holds; the size of a file written before this
+    // open must not count either, or the first line would change file at once.
+    m_currentSize = 0;
     if (type == Tavrin::OPEN_APPEND) {
         m_file.seekp(0, std::ios_base::end);
         m_currentSize = static_cast<unsigned int>(static_cast<std::streamoff>(m_file.tellp()));
-    } else {
-        m_file.seekp(0, std::ios_base::beg);
     }
     return true;
 }

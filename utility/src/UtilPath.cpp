@@ -101,9 +101,7 @@ int CUtil::GetParentPath(const wchar_t* path, wchar_t* out, int count, int level
     if (!path || !*path || !out || count <= 0 || level < 0)
         return 0;
     std::wstring copy(path);
-    for (auto& c : copy)
-        if (c == L'/')
-            c = L'\\';
+    std::replace(copy.begin(), copy.end(), L'/', L'\\');
     size_t length = copy.size();
     for (size_t i = copy.size(); i-- > 0;) {
         if (copy[i] != L'\\')
@@ -275,9 +273,7 @@ bool CUtil::GenericAbsFullPath(const wchar_t* base, const wchar_t* name, wchar_t
     std::wstring join;
     if (base) {
         join = base;
-        for (auto& c : join)
-            if (c == L'\\')
-                c = L'/';
+        std::replace(join.begin(), join.end(), L'\\', L'/');
         if (join.empty() || join.back() != L'/')
             join += L'/';
     } else {

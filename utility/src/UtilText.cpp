@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "GuidText.h"
+#include "afxstr.h"
 
 namespace nsPlimsk {
 
 namespace {
 
 constexpr int kMaxRandomDigits = 20;
-constexpr wchar_t kWhiteSpace[] = L" \t\r\n";
 
 // Decimal text of an unsigned 128-bit value: 10^20 + 1 does not fit 64 bits.
 std::wstring DecimalText(unsigned __int128 value)
@@ -72,17 +72,11 @@ int StoreList(const std::vector<std::wstring>& texts, wchar_t**& list, int maxCo
     return stored;
 }
 
+// Without blanks, tabs and line breaks at either end.
 std::wstring Trimmed(const std::wstring& text)
 {
-    const size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::wstring::npos)
-        return std::wstring();
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
-
-bool IsHighSurrogate(wchar_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
+    CString trimmed(text);
+    return trimmed.Trim().str();
 }
 
 } // namespace
@@ -156,7 +150,7 @@ int CUtil::WToMBytes(const wchar_t* text, unsigned char* out, int outSize, unsig
         else
             high = middle - 1;
     }
-    if (low > 0 && IsHighSurrogate(text[low - 1]))
+    if (low > 0 && IS_HIGH_SURROGATE(text[low - 1]))
         --low;
     if (low > 0)
         WideCharToMultiByte(codePage, 0, text, low, bytes, n - 1, nullptr, nullptr);
@@ -185,7 +179,7 @@ int CUtil::MToWBytes(const unsigned char* text, wchar_t* out, int outCount, unsi
     std::wstring whole(static_cast<size_t>(needed), L'\0');
     MultiByteToWideChar(codePage, 0, bytes, -1, &whole[0], needed);
     size_t kept = static_cast<size_t>(n) - 1;
-    if (kept > 0 && IsHighSurrogate(whole[kept - 1]))
+    if (kept > 0 && IS_HIGH_SURROGATE(whole[kept - 1]))
         --kept;
     wmemcpy(out, whole.c_str(), kept);
     out[kept] = L'\0';

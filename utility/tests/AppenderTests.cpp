@@ -155,6 +155,27 @@ TEST(FileAppenderTest, OpeningAgainStartsOver)
     EXPECT_EQ(TempFolder::Contents(path), "c");
 }
 
+// A file grown past the limit and opened again with a type that does not count the existing
+// size: the next line still goes to the base file.
+TEST(FileAppenderTest, OpeningAgainWithoutCountingForgetsTheEarlierSize)
+{
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        TempFolder folder;
+        const std::wstring path = folder / L"app.log";
+        FileAppender appender(path, 100, true);
+        ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+        for (wchar_t mark : std::wstring(L"ABCD"))
+            appender.write(Line(mark));
+        ASSERT_TRUE(appender.open(static_cast<OpenType>(type)));
+        appender.write(Line('x'));
+        appender.close();
+        EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"app.log"});
+        const std::string before = type == 1 ? "" : Narrow(Line('A') + Line('B') + Line('C') + Line('D'));
+        EXPECT_EQ(TempFolder::Contents(path), before + Narrow(Line('x')));
+    }
+}
+
 TEST(FileAppenderTest, OpenFailsInAMissingFolder)
 {
     TempFolder folder;

@@ -57,6 +57,15 @@ bool IsGuidText(const std::wstring& text)
     return true;
 }
 
+// The exit code of a finished process; its handle is closed.
+DWORD ExitCodeOf(HANDLE process)
+{
+    DWORD code = 99;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return code;
+}
+
 LRESULT CALLBACK PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(window, message, wParam, lParam);
@@ -185,32 +194,25 @@ TEST(DllRegisterServer, CallsTheServersOwnEntryPoints)
     CUtil::DllUnRegisterServer(nullptr);
 }
 
+// The program's folder by default (null) and given explicitly.
 TEST(SimpleRunApp, StartsTheProgramAndWaits)
 {
-    HANDLE process = reinterpret_cast<HANDLE>(0x1234);
-    wchar_t file[] = L"HobwickProbe.exe";
-    wchar_t parameters[] = L"exit 7";
-    CUtil::SimpleRunApp(&process, file, nullptr, parameters, SW_HIDE, 30000);
-    ASSERT_NE(process, nullptr);
-    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    EXPECT_EQ(code, 7u);
-    CloseHandle(process);
-}
-
-TEST(SimpleRunApp, ExplicitFolder)
-{
-    std::wstring folder = ProgramFolder();
-    HANDLE process = nullptr;
-    wchar_t file[] = L"HobwickProbe.exe";
-    wchar_t parameters[] = L"exit 3";
-    CUtil::SimpleRunApp(&process, file, &folder[0], parameters, SW_HIDE, 30000);
-    ASSERT_NE(process, nullptr);
-    DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    EXPECT_EQ(code, 3u);
-    CloseHandle(process);
+    std::wstring programFolder = ProgramFolder();
+    struct {
+        wchar_t* folder;
+        const wchar_t* parameters;
+        DWORD code;
+    } const cases[] = {{nullptr, L"exit 7", 7}, {&programFolder[0], L"exit 3", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder ? "explicit folder" : "default folder");
+        HANDLE process = reinterpret_cast<HANDLE>(0x1234);
+        wchar_t file[] = L"HobwickProbe.exe";
+        std::wstring parameters = c.parameters;
+        CUtil::SimpleRunApp(&process, file, c.folder, &parameters[0], SW_HIDE, 30000);
+        ASSERT_NE(process, nullptr);
+        EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(ExitCodeOf(process), c.code);
+    }
 }
 
 TEST(SimpleRunApp, NothingToStart)
@@ -259,10 +261,7 @@ TEST(SimpleRunApp, NameThatWouldBeCutIsNotStarted)
     base.erase(base.size() - 2);
     CUtil::SimpleRunApp(&process, &file[0], &base[0], parameters, SW_HIDE, 30000);
     ASSERT_NE(process, nullptr);
-    DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    EXPECT_EQ(code, 5u);
-    CloseHandle(process);
+    EXPECT_EQ(ExitCodeOf(process), 5u);
 }
 
 TEST(InitConsoleWindow, StandardOutputReachesTheConsole)
@@ -272,10 +271,7 @@ TEST(InitConsoleWindow, StandardOutputReachesTheConsole)
     wchar_t parameters[] = L"console";
     CUtil::SimpleRunApp(&process, file, nullptr, parameters, SW_HIDE, 30000);
     ASSERT_NE(process, nullptr);
-    DWORD code = 99;
-    GetExitCodeProcess(process, &code);
-    EXPECT_EQ(code, 0u);
-    CloseHandle(process);
+    EXPECT_EQ(ExitCodeOf(process), 0u);
 }
 
 class HiddenWindow : public ::testing::Test {

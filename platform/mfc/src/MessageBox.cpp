@@ -34,9 +34,7 @@ AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook)
 
 int AfxMessageBox(const wchar_t* text, UINT type, UINT /*helpId*/)
 {
-    if (AfxMessageBoxHook hook = g_hook.load())
-        return hook(text ? text : L"", type);
-    return MessageBoxW(GetActiveWindow(), text ? text : L"", AfxGetAppName(), type);
+    return AfxMessageBoxCaption(GetActiveWindow(), text, AfxGetAppName(), type);
 }
 
 int AfxMessageBoxCaption(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)

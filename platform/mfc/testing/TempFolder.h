@@ -18,7 +18,7 @@ public:
         static std::atomic<int> counter{0};
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        m_path = std::wstring(temp) + L"HobwickTest_" + std::to_wstring(GetCurrentProcessId()) +
+        m_path = std::wstring(temp) + L"LarkTest_" + std::to_wstring(GetCurrentProcessId()) +
                  L"_" + std::to_wstring(GetTickCount()) + L"_" + std::to_wstring(++counter) + L"\\";
         CreateDirectoryW(m_path.c_str(), nullptr);
     }
@@ -30,7 +30,7 @@ public:
     const std::wstring& Path() const { return m_path; }
     std::wstring operator/(const std::wstring& name) const { return m_path + name; }
 
-    // File and folder names in folder (with its trailing backslash; the whole temp folder by
+    // File and folder names in folder (with its trailing backslash; this test's folder by
     // default), sorted.
     std::vector<std::wstring> Names(const std::wstring& folder = std::wstring()) const
     {
