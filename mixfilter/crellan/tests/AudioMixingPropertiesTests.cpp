@@ -13,6 +13,7 @@
 
 #include "CrellanIds.h"
 #include "MixerGraph.h"
+#include "TestUnknowns.h"
 
 namespace {
 
@@ -21,52 +22,6 @@ HMODULE Crellan()
     static HMODULE module = LoadLibraryW(L"Crellan.dll");
     return module;
 }
-
-ULONG References(IUnknown* object)
-{
-    object->AddRef();
-    return object->Release();
-}
-
-// Records what the page tells its site.
-class RecordingPageSite : public IPropertyPageSite {
-public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyPageSite)) {
-            *object = static_cast<IPropertyPageSite*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_references; }
-    STDMETHODIMP_(ULONG) Release() override { return --m_references; }
-    STDMETHODIMP OnStatusChange(DWORD flags) override
-    {
-        m_statusChanges.push_back(flags);
-        return S_OK;
-    }
-    STDMETHODIMP GetLocaleID(LCID* locale) override
-    {
-        *locale = LOCALE_USER_DEFAULT;
-        return S_OK;
-    }
-    STDMETHODIMP GetPageContainer(IUnknown** container) override
-    {
-        *container = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
-
-    const std::vector<DWORD>& StatusChanges() const { return m_statusChanges; }
-    ULONG References() const { return m_references; }
-
-private:
-    ULONG m_references = 1;
-    std::vector<DWORD> m_statusChanges;
-};
 
 class AudioMixingPropertiesPage : public ::testing::Test {
 protected:
@@ -110,12 +65,12 @@ TEST_F(AudioMixingPropertiesPage, ConnectsOnlyToObjectsWithASettingsStore)
     IUnknown* none[] = {nullptr};
     EXPECT_EQ(m_page->SetObjects(1, none), E_POINTER);
 
-    const ULONG before = References(m_mixer.Get());
+    const ULONG before = RefCount(m_mixer.Get());
     IUnknown* mixer[] = {m_mixer.Get()};
     ASSERT_EQ(m_page->SetObjects(1, mixer), S_OK);
-    EXPECT_EQ(References(m_mixer.Get()), before + 1) << "the page holds the settings store";
+    EXPECT_EQ(RefCount(m_mixer.Get()), before + 1) << "the page holds the settings store";
     ASSERT_EQ(m_page->SetObjects(0, nullptr), S_OK);
-    EXPECT_EQ(References(m_mixer.Get()), before) << "and lets it go on disconnecting";
+    EXPECT_EQ(RefCount(m_mixer.Get()), before) << "and lets it go on disconnecting";
 }
 
 TEST_F(AudioMixingPropertiesPage, ReportsItselfDirtyFromItsFirstMessage)
@@ -132,8 +87,8 @@ TEST_F(AudioMixingPropertiesPage, ReportsItselfDirtyFromItsFirstMessage)
     RECT area = {0, 0, 300, 200};
     ASSERT_EQ(m_page->Activate(parent, &area, FALSE), S_OK);
     EXPECT_EQ(m_page->IsPageDirty(), S_OK);
-    ASSERT_FALSE(site.StatusChanges().empty());
-    for (DWORD flags : site.StatusChanges())
+    ASSERT_FALSE(site.statusChanges.empty());
+    for (DWORD flags : site.statusChanges)
         EXPECT_EQ(flags, static_cast<DWORD>(PROPPAGESTATUS_DIRTY));
 
     EXPECT_EQ(m_page->Apply(), S_OK);
@@ -141,7 +96,7 @@ TEST_F(AudioMixingPropertiesPage, ReportsItselfDirtyFromItsFirstMessage)
     EXPECT_EQ(m_page->SetPageSite(nullptr), S_OK);
     EXPECT_EQ(m_page->SetObjects(0, nullptr), S_OK);
     DestroyWindow(parent);
-    EXPECT_EQ(site.References(), 1u);
+    EXPECT_EQ(site.refs, 1);
 }
 
 // What the frame looked like while it was up, seen from a timer on the frame's own thread.
