@@ -124,10 +124,3 @@ Bytes Pcm16(std::size_t count, short value)
     return Pcm16Bytes(std::vector<short>(count, value));
 }
 
-Bytes Pattern(std::size_t length, unsigned int seed)
-{
-    Bytes bytes(length);
-    for (std::size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<BYTE>(i * 31 + seed * 77 + (i >> 8));
-    return bytes;
-}

@@ -65,5 +65,3 @@ private:
 
 // `count` times the 16-bit value, as little-endian bytes.
 Bytes Pcm16(std::size_t count, short value);
-// A ramp of bytes that differs per `seed`, so that mixed-up samples show.
-Bytes Pattern(std::size_t length, unsigned int seed);
