@@ -17,12 +17,6 @@
 
 namespace {
 
-HMODULE Crellan()
-{
-    static HMODULE module = LoadLibraryW(L"Crellan.dll");
-    return module;
-}
-
 class AudioMixingPropertiesPage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -145,10 +139,8 @@ TEST_F(AudioMixingPropertiesPage, ShowsInARealPropertyFrame)
 {
     // The frame creates the page by class id: serve it from the library for this process,
     // without touching the registry.
-    auto getClassObject = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
-        reinterpret_cast<void*>(GetProcAddress(Crellan(), "DllGetClassObject")));
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(getClassObject(CLSID_AudioMixingProperties, IID_IClassFactory, &factory), S_OK);
+    ASSERT_EQ(CrellanClassObject(CLSID_AudioMixingProperties, IID_IClassFactory, &factory), S_OK);
     DWORD cookie = 0;
     ASSERT_EQ(CoRegisterClassObject(CLSID_AudioMixingProperties, factory.Get(),
                                     CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
@@ -168,9 +160,9 @@ TEST_F(AudioMixingPropertiesPage, ShowsInARealPropertyFrame)
 
 TEST(AudioMixingPropertiesResources, DialogTemplate)
 {
-    HRSRC found = FindResourceW(Crellan(), MAKEINTRESOURCEW(101), RT_DIALOG);
+    HRSRC found = FindResourceW(CrellanModule(), MAKEINTRESOURCEW(101), RT_DIALOG);
     ASSERT_NE(found, nullptr);
-    auto data = static_cast<const BYTE*>(LockResource(LoadResource(Crellan(), found)));
+    auto data = static_cast<const BYTE*>(LockResource(LoadResource(CrellanModule(), found)));
     ASSERT_NE(data, nullptr);
     auto word = [&](std::size_t offset) { return *reinterpret_cast<const WORD*>(data + offset); };
     auto dword = [&](std::size_t offset) { return *reinterpret_cast<const DWORD*>(data + offset); };
@@ -197,7 +189,7 @@ TEST(AudioMixingPropertiesResources, DialogTemplate)
 TEST(AudioMixingPropertiesResources, TitleString)
 {
     wchar_t title[128] = {};
-    ASSERT_GT(LoadStringW(Crellan(), 102, title, 128), 0);
+    ASSERT_GT(LoadStringW(CrellanModule(), 102, title, 128), 0);
     EXPECT_STREQ(title, L"Quenby Audio Mixing Filter Properties");
 }
 

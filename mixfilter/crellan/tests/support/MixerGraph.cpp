@@ -6,18 +6,28 @@
 
 #include "CrellanIds.h"
 
-HRESULT CreateFromCrellan(REFCLSID clsid, REFIID iid, void** object)
+HMODULE CrellanModule()
 {
-    // Loaded once and never freed, as the recorder does it.
     static HMODULE module = LoadLibraryW(L"Crellan.dll");
+    return module;
+}
+
+HRESULT CrellanClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    HMODULE module = CrellanModule();
     if (module == nullptr)
-        return HRESULT_FROM_WIN32(GetLastError());
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     auto getClassObject = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     if (getClassObject == nullptr)
         return E_NOINTERFACE;
+    return getClassObject(clsid, iid, object);
+}
+
+HRESULT CreateFromCrellan(REFCLSID clsid, REFIID iid, void** object)
+{
     ComPtr<IClassFactory> factory;
-    HRESULT hr = getClassObject(clsid, IID_IClassFactory, &factory);
+    HRESULT hr = CrellanClassObject(clsid, IID_IClassFactory, &factory);
     if (FAILED(hr))
         return hr;
     return factory->CreateInstance(nullptr, iid, object);
