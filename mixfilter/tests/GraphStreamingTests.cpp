@@ -13,28 +13,10 @@
 
 namespace {
 
-std::vector<BYTE> Pattern(size_t length, BYTE seed)
-{
-    std::vector<BYTE> bytes(length);
-    for (size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<BYTE>(seed + i * 7);
-    }
-    return bytes;
-}
-
 SourceSample Sample(size_t length, BYTE seed)
 {
     SourceSample sample;
     sample.data = Pattern(length, seed);
-    return sample;
-}
-
-SourceSample TimedSample(size_t length, BYTE seed, REFERENCE_TIME start, REFERENCE_TIME stop)
-{
-    SourceSample sample = Sample(length, seed);
-    sample.hasTime = true;
-    sample.start = start;
-    sample.stop = stop;
     return sample;
 }
 
@@ -74,11 +56,11 @@ protected:
 TEST_F(GraphStreamingTest, SamplesReachTheGrabberWithTheirFlagsAndTimes)
 {
     PcmSource* pSource = PcmSource::Create();
-    SourceSample first = TimedSample(4096, 1, 0, 232199);
+    SourceSample first = TimedSample(Pattern(4096, 1), 0, 232199);
     first.syncPoint = true;
     first.discontinuity = true;
     pSource->QueueSample(first);
-    pSource->QueueSample(TimedSample(4096, 2, 232199, 464399));
+    pSource->QueueSample(TimedSample(Pattern(4096, 2), 232199, 464399));
     pSource->QueueSample(Sample(1000, 3)); // no times, no flags
     TestMultiFilter* pFilter = TestMultiFilter::Create();
     GrabberRecorder recorder;
@@ -304,7 +286,7 @@ TEST_F(GraphStreamingTest, FlushGetsThroughWhileAReceiveIsBlockedDownstream)
 TEST_F(GraphStreamingTest, BuffersWithoutSampleProperties2GetFlagsTimesAndMediaTimes)
 {
     PcmSource* pSource = PcmSource::Create();
-    SourceSample first = TimedSample(512, 1, 1000, 2000);
+    SourceSample first = TimedSample(Pattern(512, 1), 1000, 2000);
     first.syncPoint = true;
     first.discontinuity = true;
     first.hasMediaTime = true;

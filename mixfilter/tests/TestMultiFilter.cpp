@@ -108,7 +108,6 @@ HRESULT TestMultiFilter::EndOfStream(int nIndex)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_endOfStreams.push_back(nIndex);
-        m_eosThreads.push_back(GetCurrentThreadId());
     }
     Sleep(m_options.receiveDelayMs);
     if (m_options.forwardControl) {
@@ -146,10 +145,4 @@ std::vector<int> TestMultiFilter::EndOfStreams()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_endOfStreams;
-}
-
-std::vector<DWORD> TestMultiFilter::EndOfStreamThreads()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_eosThreads;
 }

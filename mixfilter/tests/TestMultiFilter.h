@@ -60,15 +60,12 @@ public:
     size_t OutputTypeCount() const { return m_OutputTypes.size(); }
     const PinMediaTypeMap& InputPinTypes() const { return m_InputPinTypes; }
     const PinMediaTypeMap& OutputPinTypes() const { return m_OutputPinTypes; }
-    CCritSec& FilterLock() { return m_csFilter; }
-    CCritSec& ReceiveLock() { return m_csReceive; }
     int RegisterInputCalls() const { return m_registerInputCalls; }
     int RegisterOutputCalls() const { return m_registerOutputCalls; }
 
     std::vector<ReceiveRecord> Receives();
     int MaxConcurrentReceives() const { return m_maxConcurrent; }
     std::vector<int> EndOfStreams();
-    std::vector<DWORD> EndOfStreamThreads();
     int MaxConcurrentEndOfStreams() const { return m_maxConcurrentEos; }
     int BeginFlushCount() const { return m_beginFlushes; }
     int EndFlushCount() const { return m_endFlushes; }
@@ -82,7 +79,6 @@ private:
     std::mutex m_mutex;
     std::vector<ReceiveRecord> m_receives;
     std::vector<int> m_endOfStreams;
-    std::vector<DWORD> m_eosThreads;
     std::atomic<int> m_concurrent{0};
     std::atomic<int> m_maxConcurrent{0};
     std::atomic<int> m_concurrentEos{0};

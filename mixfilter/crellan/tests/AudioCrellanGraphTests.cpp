@@ -17,16 +17,6 @@ protected:
     void TearDown() override { CoUninitialize(); }
 };
 
-SourceSample Timed(const Bytes& bytes, REFERENCE_TIME start, REFERENCE_TIME stop)
-{
-    SourceSample sample;
-    sample.data = bytes;
-    sample.hasTime = true;
-    sample.start = start;
-    sample.stop = stop;
-    return sample;
-}
-
 // A 16-bit stereo source whose type carries a format block of only `length` bytes; the
 // caller owns its one reference.
 PcmSource* SourceWithFormatBlock(ULONG length)
@@ -478,7 +468,7 @@ TEST_F(AudioCrellanGraph, ResultsLongerThanOneSecondGoOnInFurtherBuffers)
 {
     const long oneSecond = 176400;
     Running run(MixerGraph::Consumer::RecordingSink, 16, oneSecond + 4000);
-    ASSERT_EQ(run.source0->DeliverSample(Timed(Pcm16((oneSecond + 4000) / 2, 100), 0, 10000000)),
+    ASSERT_EQ(run.source0->DeliverSample(TimedSample(Pcm16((oneSecond + 4000) / 2, 100), 0, 10000000)),
               S_OK);
     ASSERT_EQ(run.source1->DeliverBytes(Pcm16((oneSecond + 2000) / 2, 300)), S_OK);
     ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
@@ -505,9 +495,9 @@ TEST_F(AudioCrellanGraph, ResultsLongerThanOneSecondGoOnInFurtherBuffers)
 TEST_F(AudioCrellanGraph, OutputCarriesInputZerosLatestTimes)
 {
     Running run(MixerGraph::Consumer::RecordingSink);
-    ASSERT_EQ(run.source0->DeliverSample(Timed(Pcm16(4, 1), 1000, 2000)), S_OK);
-    ASSERT_EQ(run.source0->DeliverSample(Timed(Pcm16(4, 1), 3000, 4000)), S_OK);
-    ASSERT_EQ(run.source1->DeliverSample(Timed(Pcm16(4, 1), 50, 60)), S_OK);
+    ASSERT_EQ(run.source0->DeliverSample(TimedSample(Pcm16(4, 1), 1000, 2000)), S_OK);
+    ASSERT_EQ(run.source0->DeliverSample(TimedSample(Pcm16(4, 1), 3000, 4000)), S_OK);
+    ASSERT_EQ(run.source1->DeliverSample(TimedSample(Pcm16(4, 1), 50, 60)), S_OK);
     ASSERT_EQ(run.graph.Sink()->Events(), std::vector<std::string>{"sample"});
     const auto samples = run.graph.Sink()->Samples();
     EXPECT_EQ(samples[0].timeResult, S_OK);

@@ -13,60 +13,9 @@
 
 #include "CrellanIds.h"
 #include "MixerGraph.h"
+#include "TestUnknowns.h"
 
 namespace {
-
-HMODULE Crellan()
-{
-    static HMODULE module = LoadLibraryW(L"Crellan.dll");
-    return module;
-}
-
-ULONG References(IUnknown* object)
-{
-    object->AddRef();
-    return object->Release();
-}
-
-// Records what the page tells its site.
-class RecordingPageSite : public IPropertyPageSite {
-public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyPageSite)) {
-            *object = static_cast<IPropertyPageSite*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_references; }
-    STDMETHODIMP_(ULONG) Release() override { return --m_references; }
-    STDMETHODIMP OnStatusChange(DWORD flags) override
-    {
-        m_statusChanges.push_back(flags);
-        return S_OK;
-    }
-    STDMETHODIMP GetLocaleID(LCID* locale) override
-    {
-        *locale = LOCALE_USER_DEFAULT;
-        return S_OK;
-    }
-    STDMETHODIMP GetPageContainer(IUnknown** container) override
-    {
-        *container = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
-
-    const std::vector<DWORD>& StatusChanges() const { return m_statusChanges; }
-    ULONG References() const { return m_references; }
-
-private:
-    ULONG m_references = 1;
-    std::vector<DWORD> m_statusChanges;
-};
 
 class AudioMixingPropertiesPage : public ::testing::Test {
 protected:
@@ -110,12 +59,12 @@ TEST_F(AudioMixingPropertiesPage, ConnectsOnlyToObjectsWithASettingsStore)
     IUnknown* none[] = {nullptr};
     EXPECT_EQ(m_page->SetObjects(1, none), E_POINTER);
 
-    const ULONG before = References(m_mixer.Get());
+    const ULONG before = RefCount(m_mixer.Get());
     IUnknown* mixer[] = {m_mixer.Get()};
     ASSERT_EQ(m_page->SetObjects(1, mixer), S_OK);
-    EXPECT_EQ(References(m_mixer.Get()), before + 1) << "the page holds the settings store";
+    EXPECT_EQ(RefCount(m_mixer.Get()), before + 1) << "the page holds the settings store";
     ASSERT_EQ(m_page->SetObjects(0, nullptr), S_OK);
-    EXPECT_EQ(References(m_mixer.Get()), before) << "and lets it go on disconnecting";
+    EXPECT_EQ(RefCount(m_mixer.Get()), before) << "and lets it go on disconnecting";
 }
 
 TEST_F(AudioMixingPropertiesPage, ReportsItselfDirtyFromItsFirstMessage)
@@ -132,8 +81,8 @@ TEST_F(AudioMixingPropertiesPage, ReportsItselfDirtyFromItsFirstMessage)
     RECT area = {0, 0, 300, 200};
     ASSERT_EQ(m_page->Activate(parent, &area, FALSE), S_OK);
     EXPECT_EQ(m_page->IsPageDirty(), S_OK);
-    ASSERT_FALSE(site.StatusChanges().empty());
-    for (DWORD flags : site.StatusChanges())
+    ASSERT_FALSE(site.statusChanges.empty());
+    for (DWORD flags : site.statusChanges)
         EXPECT_EQ(flags, static_cast<DWORD>(PROPPAGESTATUS_DIRTY));
 
     EXPECT_EQ(m_page->Apply(), S_OK);
@@ -141,7 +90,7 @@ TEST_F(AudioMixingPropertiesPage, ReportsItselfDirtyFromItsFirstMessage)
     EXPECT_EQ(m_page->SetPageSite(nullptr), S_OK);
     EXPECT_EQ(m_page->SetObjects(0, nullptr), S_OK);
     DestroyWindow(parent);
-    EXPECT_EQ(site.References(), 1u);
+    EXPECT_EQ(site.refs, 1);
 }
 
 // What the frame looked like while it was up, seen from a timer on the frame's own thread.
@@ -190,10 +139,8 @@ TEST_F(AudioMixingPropertiesPage, ShowsInARealPropertyFrame)
 {
     // The frame creates the page by class id: serve it from the library for this process,
     // without touching the registry.
-    auto getClassObject = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
-        reinterpret_cast<void*>(GetProcAddress(Crellan(), "DllGetClassObject")));
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(getClassObject(CLSID_AudioMixingProperties, IID_IClassFactory, &factory), S_OK);
+    ASSERT_EQ(CrellanClassObject(CLSID_AudioMixingProperties, IID_IClassFactory, &factory), S_OK);
     DWORD cookie = 0;
     ASSERT_EQ(CoRegisterClassObject(CLSID_AudioMixingProperties, factory.Get(),
                                     CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
@@ -213,9 +160,9 @@ TEST_F(AudioMixingPropertiesPage, ShowsInARealPropertyFrame)
 
 TEST(AudioMixingPropertiesResources, DialogTemplate)
 {
-    HRSRC found = FindResourceW(Crellan(), MAKEINTRESOURCEW(101), RT_DIALOG);
+    HRSRC found = FindResourceW(CrellanModule(), MAKEINTRESOURCEW(101), RT_DIALOG);
     ASSERT_NE(found, nullptr);
-    auto data = static_cast<const BYTE*>(LockResource(LoadResource(Crellan(), found)));
+    auto data = static_cast<const BYTE*>(LockResource(LoadResource(CrellanModule(), found)));
     ASSERT_NE(data, nullptr);
     auto word = [&](std::size_t offset) { return *reinterpret_cast<const WORD*>(data + offset); };
     auto dword = [&](std::size_t offset) { return *reinterpret_cast<const DWORD*>(data + offset); };
@@ -242,7 +189,7 @@ TEST(AudioMixingPropertiesResources, DialogTemplate)
 TEST(AudioMixingPropertiesResources, TitleString)
 {
     wchar_t title[128] = {};
-    ASSERT_GT(LoadStringW(Crellan(), 102, title, 128), 0);
+    ASSERT_GT(LoadStringW(CrellanModule(), 102, title, 128), 0);
     EXPECT_STREQ(title, L"Quenby Audio Mixing Filter Properties");
 }
 

@@ -15,16 +15,10 @@ const wchar_t kFilterInstances[] =
     L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\";
 const wchar_t kMixerKey[] = L"CLSID\\{D4F39FA5-3E76-44FC-B8FE-FC62545BA730}";
 
-HMODULE Crellan()
-{
-    static HMODULE module = LoadLibraryW(L"Crellan.dll");
-    return module;
-}
-
 template <typename Function>
 Function Export(const char* name)
 {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(Crellan(), name)));
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(CrellanModule(), name)));
 }
 
 std::wstring GuidText(REFGUID guid)
@@ -67,7 +61,7 @@ std::vector<BYTE> BinaryValue(const std::wstring& path, const wchar_t* name)
 std::wstring ModulePath()
 {
     wchar_t path[MAX_PATH];
-    GetModuleFileNameW(Crellan(), path, MAX_PATH);
+    GetModuleFileNameW(CrellanModule(), path, MAX_PATH);
     return path;
 }
 
@@ -94,7 +88,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        ASSERT_NE(Crellan(), nullptr);
+        ASSERT_NE(CrellanModule(), nullptr);
     }
     void TearDown() override { CoUninitialize(); }
 };
@@ -105,10 +99,10 @@ TEST_F(CrellanServer, ExportsTheFiveEntryPointsByOrdinal)
         {"DllCanUnloadNow", 1}, {"DllGetClassObject", 2}, {"DllMain", 3},
         {"DllRegisterServer", 4}, {"DllUnregisterServer", 5},
     };
-    EXPECT_EQ(ExportedOrdinals(Crellan()), expected);
+    EXPECT_EQ(ExportedOrdinals(CrellanModule()), expected);
     for (const auto& entry : expected)
-        EXPECT_EQ(GetProcAddress(Crellan(), MAKEINTRESOURCEA(entry.second)),
-                  GetProcAddress(Crellan(), entry.first.c_str()))
+        EXPECT_EQ(GetProcAddress(CrellanModule(), MAKEINTRESOURCEA(entry.second)),
+                  GetProcAddress(CrellanModule(), entry.first.c_str()))
             << entry.first;
 }
 

@@ -154,10 +154,15 @@ HRESULT COutputQueue::DeliverBatch()
     std::vector<IMediaSample*> samples;
     {
         CAutoLock lock(&m_batchLock);
+        // The thread asks after every item, mostly of an empty batch: that costs no
+        // allocation.
+        if (m_batch.empty()) {
+            return S_OK;
+        }
         samples.swap(m_batch);
         m_batch.reserve(samples.capacity());
     }
-    return samples.empty() ? S_OK : DeliverSamples(samples);
+    return DeliverSamples(samples);
 }
 
 HRESULT COutputQueue::DeliverSamples(std::vector<IMediaSample*>& samples)

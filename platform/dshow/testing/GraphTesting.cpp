@@ -249,6 +249,10 @@ IMediaSample* SampleFactory::Make(const std::vector<BYTE>& data)
     if (FAILED(m_pAllocator->GetBuffer(&pSample, nullptr, nullptr, 0))) {
         return nullptr;
     }
+    if (data.size() > static_cast<size_t>(pSample->GetSize())) {
+        pSample->Release();
+        return nullptr;
+    }
     BYTE* pData = nullptr;
     pSample->GetPointer(&pData);
     if (!data.empty()) {

@@ -102,7 +102,8 @@ public:
     SampleFactory(const SampleFactory&) = delete;
     SampleFactory& operator=(const SampleFactory&) = delete;
 
-    // A sample holding the bytes, with one reference for the caller; NULL on failure.
+    // A sample holding the bytes, with one reference for the caller; NULL on failure or when
+    // the bytes do not fit in one buffer.
     IMediaSample* Make(const std::vector<BYTE>& data);
 
 private:

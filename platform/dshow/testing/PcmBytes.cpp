@@ -32,3 +32,12 @@ std::vector<short> Pcm16Values(const std::vector<BYTE>& bytes)
     }
     return values;
 }
+
+std::vector<BYTE> Pattern(size_t length, unsigned int seed)
+{
+    std::vector<BYTE> bytes(length);
+    for (size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<BYTE>(i * 31 + seed * 77 + (i >> 8));
+    }
+    return bytes;
+}

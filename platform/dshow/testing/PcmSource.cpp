@@ -3,6 +3,16 @@
 #include <cstring>
 #include <new>
 
+SourceSample TimedSample(const std::vector<BYTE>& data, REFERENCE_TIME start, REFERENCE_TIME stop)
+{
+    SourceSample sample;
+    sample.data = data;
+    sample.hasTime = true;
+    sample.start = start;
+    sample.stop = stop;
+    return sample;
+}
+
 PcmSourcePin::PcmSourcePin(PcmSource* pSource, CCritSec* pLock, HRESULT* phr)
     : CBaseOutputPin(L"PcmSourcePin", pSource, pLock, phr, L"Out"), m_pSource(pSource)
 {

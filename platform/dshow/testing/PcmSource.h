@@ -25,6 +25,9 @@ struct SourceSample {
     LONGLONG mediaStop = 0;
 };
 
+// A sample of these bytes with these times and no flags.
+SourceSample TimedSample(const std::vector<BYTE>& data, REFERENCE_TIME start, REFERENCE_TIME stop);
+
 class PcmSource;
 
 class PcmSourcePin : public CBaseOutputPin {

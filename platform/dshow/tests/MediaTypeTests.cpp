@@ -5,21 +5,9 @@
 #include <streams.h>
 
 #include "PcmSource.h"
+#include "TestUnknowns.h"
 
 namespace {
-
-// Counts the references a media type's pUnk receives.
-class CountingUnknown : public IUnknown {
-public:
-    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs); }
-    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--refs); }
-    long refs = 1;
-};
 
 CMediaType PcmType(DWORD rate)
 {

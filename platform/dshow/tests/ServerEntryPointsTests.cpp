@@ -7,24 +7,12 @@
 #include "GraphTesting.h"
 #include "KitServer.h"
 #include "KitTestServerIds.h"
+#include "TestUnknowns.h"
 
 namespace {
 
 // {0F3C8E21-55AA-4C3B-8D11-6B2F7A9E4D10}: served by nobody.
 const CLSID CLSID_Unknown = {0x0f3c8e21, 0x55aa, 0x4c3b, {0x8d, 0x11, 0x6b, 0x2f, 0x7a, 0x9e, 0x4d, 0x10}};
-
-// An outer object that only counts the references its inner object passes on to it.
-class CountingOuter : public IUnknown {
-public:
-    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++count); }
-    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--count); }
-    long count = 1;
-};
 
 class ServerEntryPointsTest : public ::testing::Test {
 protected:
@@ -87,7 +75,7 @@ TEST_F(ServerEntryPointsTest, FactoriesCreateTheirRowsObjects)
 
 TEST_F(ServerEntryPointsTest, AggregatedObjectPassesReferencesToItsOuterObject)
 {
-    CountingOuter outer;
+    CountingUnknown outer;
     IBaseFilter* pFilter = nullptr;
     EXPECT_EQ(E_NOINTERFACE,
               m_server.Create(CLSID_KitTestFilter, IID_IBaseFilter, reinterpret_cast<void**>(&pFilter), &outer));
@@ -95,9 +83,9 @@ TEST_F(ServerEntryPointsTest, AggregatedObjectPassesReferencesToItsOuterObject)
     IUnknown* pInner = nullptr;
     ASSERT_EQ(S_OK, m_server.Create(CLSID_KitTestFilter, IID_IUnknown, reinterpret_cast<void**>(&pInner), &outer));
     ASSERT_EQ(S_OK, pInner->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)));
-    EXPECT_EQ(2, outer.count);
+    EXPECT_EQ(2, outer.refs);
     pFilter->Release();
-    EXPECT_EQ(1, outer.count);
+    EXPECT_EQ(1, outer.refs);
     EXPECT_EQ(0u, pInner->Release());
 }
 

@@ -6,18 +6,28 @@
 
 #include "CrellanIds.h"
 
-HRESULT CreateFromCrellan(REFCLSID clsid, REFIID iid, void** object)
+HMODULE CrellanModule()
 {
-    // Loaded once and never freed, as the recorder does it.
     static HMODULE module = LoadLibraryW(L"Crellan.dll");
+    return module;
+}
+
+HRESULT CrellanClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    HMODULE module = CrellanModule();
     if (module == nullptr)
-        return HRESULT_FROM_WIN32(GetLastError());
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     auto getClassObject = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     if (getClassObject == nullptr)
         return E_NOINTERFACE;
+    return getClassObject(clsid, iid, object);
+}
+
+HRESULT CreateFromCrellan(REFCLSID clsid, REFIID iid, void** object)
+{
     ComPtr<IClassFactory> factory;
-    HRESULT hr = getClassObject(clsid, IID_IClassFactory, &factory);
+    HRESULT hr = CrellanClassObject(clsid, IID_IClassFactory, &factory);
     if (FAILED(hr))
         return hr;
     return factory->CreateInstance(nullptr, iid, object);
@@ -124,10 +134,3 @@ Bytes Pcm16(std::size_t count, short value)
     return Pcm16Bytes(std::vector<short>(count, value));
 }
 
-Bytes Pattern(std::size_t length, unsigned int seed)
-{
-    Bytes bytes(length);
-    for (std::size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<BYTE>(i * 31 + seed * 77 + (i >> 8));
-    return bytes;
-}

@@ -18,7 +18,12 @@
 using Microsoft::WRL::ComPtr;
 using Bytes = std::vector<BYTE>;
 
-// Creates an object of Crellan.dll through its own DllGetClassObject, without registration.
+// Crellan.dll, loaded once by its plain name and never freed, as the recorder loads it;
+// NULL when it cannot be loaded.
+HMODULE CrellanModule();
+// A class object of Crellan.dll from its own DllGetClassObject, without registration.
+HRESULT CrellanClassObject(REFCLSID clsid, REFIID iid, void** object);
+// Creates an object of Crellan.dll through that class object.
 HRESULT CreateFromCrellan(REFCLSID clsid, REFIID iid, void** object);
 
 class MixerGraph {
@@ -65,5 +70,3 @@ private:
 
 // `count` times the 16-bit value, as little-endian bytes.
 Bytes Pcm16(std::size_t count, short value);
-// A ramp of bytes that differs per `seed`, so that mixed-up samples show.
-Bytes Pattern(std::size_t length, unsigned int seed);
