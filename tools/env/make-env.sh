@@ -5,6 +5,11 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
+# One maker at a time: runs started side by side must not both run apt or debootstrap.
+mkdir -p "$ENV_CACHE"
+exec 9>"$ENV_CACHE/.lock"
+flock 9
+
 # Host tools: debootstrap makes the tree, ip brings up loopback in each run's namespace.
 host_packages=""
 command -v debootstrap >/dev/null || host_packages="$host_packages debootstrap"
@@ -14,10 +19,6 @@ if [ -n "$host_packages" ]; then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $host_packages >/dev/null
 fi
 
-[ -f "$ENV_DIR/.complete" ] && exit 0
-mkdir -p "$ENV_CACHE"
-exec 9>"$ENV_CACHE/.lock"
-flock 9
 [ -f "$ENV_DIR/.complete" ] && exit 0
 
 partial="$ENV_DIR.partial"
