@@ -3,17 +3,19 @@
 # Every binary shares one copy of MinGW's C++ runtime, because standard-library objects
 # (the logger's streams, say) cross DLL boundaries. The runtime DLLs are copied beside the
 # binaries, so the output folder runs as it is on Windows.
-set(LARKDECK_RUNTIME_DLLS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+# The compiler is asked once where they are; each output folder then gets its own copies.
+set(LARKDECK_RUNTIME_DLLS)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS "${path}" OR NOT IS_ABSOLUTE "${path}")
+        message(FATAL_ERROR "MinGW runtime ${dll} not found")
+    endif()
+    list(APPEND LARKDECK_RUNTIME_DLLS "${path}")
+endforeach()
 
 function(larkdeck_copy_runtime target_dir)
-    foreach(dll IN LISTS LARKDECK_RUNTIME_DLLS)
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-        if(NOT EXISTS "${path}" OR NOT IS_ABSOLUTE "${path}")
-            message(FATAL_ERROR "MinGW runtime ${dll} not found")
-        endif()
-        file(COPY "${path}" DESTINATION "${target_dir}")
-    endforeach()
+    file(COPY ${LARKDECK_RUNTIME_DLLS} DESTINATION "${target_dir}")
 endfunction()
 
 # larkdeck_test(NAME SOURCES ... [LIBS ...] [DIR subfolder] [LABELS ...])
