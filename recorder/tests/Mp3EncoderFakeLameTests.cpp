@@ -348,42 +348,43 @@ TEST_F(Mp3EncoderWithFakeLame, DestroyingTheWrapperClosesAnUnfinishedFile)
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
-TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheAnsiCodePage)
+TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheProcessAnsiCodePage)
 {
     ASSERT_EQ(GetACP(), 936u) << "the environment runs Wine with code page 936";
-    const std::wstring path = m_folder.Path(L"\u6211\u7684\u5f55\u97f3 \u7b2c1\u9996.mp3");
-    CMp3Encoder encoder;
-    OpenStereo(encoder, path);
-    Feed(encoder, 4096);
-    encoder.Finish();
+    const LCID english = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+    const struct {
+        const char* name;
+        std::wstring file;
+        LCID threadLocale;  // 0: left as it is
+    } cases[] = {
+        {"the thread's own locale", L"\u6211\u7684\u5f55\u97f3 \u7b2c1\u9996.mp3", 0},
+        // A user locale of English on Chinese Windows: the thread's code page becomes 1252,
+        // but the file functions still read 8-bit names in code page 936.
+        {"an English thread locale", L"\u5f55\u97f3.mp3", english},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Behave(FakeLameBehaviour());
+        const std::wstring path = m_folder.Path(c.file);
+        const LCID previous = GetThreadLocale();
+        if (c.threadLocale) {
+            ASSERT_TRUE(SetThreadLocale(c.threadLocale));
+        }
+        {
+            CMp3Encoder encoder;
+            OpenStereo(encoder, path);
+            Feed(encoder, 4096);
+            encoder.Finish();
+        }
+        SetThreadLocale(previous);
 
-    EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
-    const std::vector<FakeLameCall> calls = Calls();
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(std::string(calls[4].fileName), Ansi(path));
-    EXPECT_EQ(calls[4].fileSize, 104);
-    EXPECT_TRUE(m_boxes.Texts().empty());
-}
-
-TEST_F(Mp3EncoderWithFakeLame, TheFileNameFollowsTheProcessCodePageNotTheThreadLocale)
-{
-    // A user locale of English on Chinese Windows: the thread's code page becomes 1252, but
-    // the file functions still read 8-bit names in code page 936.
-    const LCID previous = GetThreadLocale();
-    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT)));
-    const std::wstring path = m_folder.Path(L"\u5f55\u97f3.mp3");
-    {
-        CMp3Encoder encoder;
-        OpenStereo(encoder, path);
-        Feed(encoder, 4096);
-        encoder.Finish();
+        EXPECT_TRUE(m_boxes.Texts().empty());
+        EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
+        const std::vector<FakeLameCall> calls = Calls();
+        ASSERT_EQ(calls.size(), 5u);
+        EXPECT_EQ(std::string(calls[4].fileName), Ansi(path));
+        EXPECT_EQ(calls[4].fileSize, 104);
     }
-    SetThreadLocale(previous);
-
-    EXPECT_TRUE(m_boxes.Texts().empty());
-    EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
-    ASSERT_EQ(Calls().size(), 5u);
-    EXPECT_EQ(std::string(Calls()[4].fileName), Ansi(path));
 }
 
 TEST_F(Mp3EncoderWithFakeLame, OpenReplacesTheStreamAndFileOfARecordingInProgress)
