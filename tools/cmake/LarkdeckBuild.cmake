@@ -20,8 +20,8 @@ endfunction()
 
 # larkdeck_test(NAME SOURCES ... [LIBS ...] [DIR subfolder] [LABELS ...])
 # One test binary, one ctest test, run under Wine from its output folder. DIR puts the binary
-# in a folder of its own (with the runtime DLLs), for tests that must control which DLLs
-# sit beside the program.
+# in a folder of its own (with the runtime DLLs and the tree's DLLs it links), for tests that
+# must control which DLLs sit beside the program.
 function(larkdeck_test name)
     cmake_parse_arguments(T "" "DIR" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -31,6 +31,10 @@ function(larkdeck_test name)
         set(out ${LARKDECK_BIN_DIR}/${T_DIR})
         larkdeck_copy_runtime(${out})
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out})
+        # The tree's DLLs that it links are built into the main output folder; copies go here.
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy -t $<TARGET_FILE_DIR:${name}> $<TARGET_RUNTIME_DLLS:${name}>
+            COMMAND_EXPAND_LISTS)
     endif()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${out})
     if(T_LABELS)
