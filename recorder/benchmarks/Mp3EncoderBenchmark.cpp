@@ -14,6 +14,9 @@
 #include <windows.h>
 
 #include "Mp3Encoder.h"
+#include "PcmBytes.h"
+#include "PcmTone.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -48,18 +51,6 @@ std::vector<BYTE> MakePcm()
     return pcm;
 }
 
-WAVEFORMATEX StereoFormat()
-{
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = kRate;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = kRate * 4;
-    return format;
-}
-
 double ThreadCpuSeconds()
 {
     FILETIME created, exited, kernel, user;
@@ -70,24 +61,17 @@ double ThreadCpuSeconds()
     return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
 }
 
-std::wstring TempPath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + L"larkdeck-bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name;
-}
-
 double EncodeThroughWrapper(const std::vector<BYTE>& pcm, const std::wstring& path)
 {
     CMp3Encoder encoder;
     const double start = ThreadCpuSeconds();
-    if (!encoder.Open(path.c_str(), StereoFormat()))
+    const WAVEFORMATEX format = PcmFormat(kRate, 16, 2);
+    if (!encoder.Open(path.c_str(), format))
         return -1;
-    encoder.m_InputFormat = StereoFormat();
+    encoder.m_InputFormat = format;
     for (size_t offset = 0; offset < pcm.size(); offset += 4096) {
-        WAVEHDR block = {};
-        block.lpData = reinterpret_cast<LPSTR>(const_cast<BYTE*>(pcm.data() + offset));
-        block.dwBytesRecorded = static_cast<DWORD>(std::min<size_t>(4096, pcm.size() - offset));
+        const DWORD bytes = static_cast<DWORD>(std::min<size_t>(4096, pcm.size() - offset));
+        const WAVEHDR block = Block(pcm.data() + offset, bytes);
         encoder.EncodeBuffer(&block);
     }
     encoder.Finish();
@@ -164,8 +148,9 @@ int main()
 {
     AfxSetMessageBoxHook(&PrintBox);
     const std::vector<BYTE> pcm = MakePcm();
-    const std::wstring wrapperFile = TempPath(L"wrapper.mp3");
-    const std::wstring directFile = TempPath(L"direct.mp3");
+    const ScratchFolder folder;
+    const std::wstring wrapperFile = folder.Path(L"wrapper.mp3");
+    const std::wstring directFile = folder.Path(L"direct.mp3");
 
     // Best of a few alternating rounds, so a busy machine disturbs both sides alike.
     double wrapper = 1e30;
@@ -180,8 +165,6 @@ int main()
         wrapper = std::min(wrapper, w);
         direct = std::min(direct, d);
     }
-    DeleteFileW(wrapperFile.c_str());
-    DeleteFileW(directFile.c_str());
 
     const double wrapperSpeed = kSeconds / wrapper;
     const double directSpeed = kSeconds / direct;

@@ -50,19 +50,25 @@ void CQueueBuffer::Write(const BYTE* source, int count)
     // Nothing to add; marking the ring non-empty here would make equal positions read as full.
     if (!source || count <= 0 || m_nSize == 0)
         return;
-
-    RingLock lock(m_csRing);
     if (count > m_nSize) {
         source += count - m_nSize;
         count = m_nSize;
     }
-    const int freeBytes = m_nSize - FilledLocked();
-    if (freeBytes < count)
-        m_nRead = (m_nRead + (count - freeBytes)) % m_nSize;
-    CopyIn(source, count);
-    m_nWrite = (m_nWrite + count) % m_nSize;
-    m_bEmpty = false;
-    Trace(count);
+
+    int filled = 0;
+    {
+        RingLock lock(m_csRing);
+        const int freeBytes = m_nSize - FilledLocked();
+        if (freeBytes < count)
+            m_nRead = (m_nRead + (count - freeBytes)) % m_nSize;
+        CopyIn(source, count);
+        m_nWrite = (m_nWrite + count) % m_nSize;
+        m_bEmpty = false;
+        filled = freeBytes < count ? m_nSize : m_nSize - freeBytes + count;
+    }
+    // Sent once the reader may go on: with a debugger attached, OutputDebugStringW waits for
+    // the debugger, and the encoder pump must not wait with it.
+    Trace(filled, count);
 }
 
 int CQueueBuffer::Read(BYTE* destination, int count)
@@ -97,9 +103,8 @@ void CQueueBuffer::CopyOut(BYTE* destination, int count)
     memcpy(destination + first, m_pStorage, static_cast<size_t>(count - first));
 }
 
-void CQueueBuffer::Trace(int written) const
+void CQueueBuffer::Trace(int filled, int written) const
 {
-    const int filled = FilledLocked();
     wchar_t line[128];
     _snwprintf(line, sizeof(line) / sizeof(line[0]), L"After Write Filled Size=%d Free Size=%d Buffer Len=%d Write=%d\n",
                filled, m_nSize - filled, m_nSize, written);

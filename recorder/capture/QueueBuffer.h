@@ -22,7 +22,7 @@ private:
     int FilledLocked() const;
     void CopyIn(const BYTE* source, int count);
     void CopyOut(BYTE* destination, int count);
-    void Trace(int written) const;
+    void Trace(int filled, int written) const;
 
     CRITICAL_SECTION m_csRing;
     BYTE* m_pStorage;

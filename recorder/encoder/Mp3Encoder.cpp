@@ -209,8 +209,7 @@ BOOL CMp3Encoder::EncodeChunk(const BYTE* pcm, int byteCount, DWORD* mp3Bytes)
     const BE_ERR result = m_beEncodeChunk(m_hStream, static_cast<DWORD>(byteCount / 2), samples,
                                           m_pOutputBuffer, mp3Bytes);
     if (result != 0) {
-        m_beCloseStream(m_hStream);
-        m_hStream = nullptr;
+        CloseStream();
         ShowErrorCode(L"m_ForMp3_Proc_hEncodeChunk() failed (%lu)", result);
         return FALSE;
     }
@@ -237,25 +236,30 @@ void CMp3Encoder::Finish()
     DWORD tailBytes = 0;
     const BE_ERR result = m_beDeinitStream(m_hStream, m_pOutputBuffer, &tailBytes);
     if (result != 0) {
-        m_beCloseStream(m_hStream);
-        m_hStream = nullptr;
+        CloseStream();
         ShowErrorCode(L"beExitStream failed (%lu)", result);
         return;
     }
     // The file stream still buffers the last bytes; a failure to push them out would otherwise
     // go unseen in fclose, and a cut-off file would be tagged as complete.
-    if ((tailBytes > 0 && !WriteOutput(tailBytes)) || fflush(m_pOutputFile) != 0) {
+    if (!WriteOutput(tailBytes) || fflush(m_pOutputFile) != 0) {
         ShowError(L"Output file write error");
         return;
     }
 
     // LAME writes the tag by reopening the file, so the file must be complete and closed first.
-    const HBE_STREAM stream = m_hStream;
-    m_beCloseStream(stream);
-    m_hStream = nullptr;
+    const HBE_STREAM stream = CloseStream();
     FreeOutputBuffer();
     CloseOutputFile();
     WriteInfoTag(stream);
+}
+
+HBE_STREAM CMp3Encoder::CloseStream()
+{
+    const HBE_STREAM stream = m_hStream;
+    m_beCloseStream(stream);
+    m_hStream = nullptr;
+    return stream;
 }
 
 BOOL CMp3Encoder::WriteOutput(DWORD byteCount)

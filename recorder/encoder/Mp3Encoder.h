@@ -39,6 +39,9 @@ public:
 private:
     BOOL HasRequiredEntryPoints() const;
     void FillConfig(BE_CONFIG& config, const WAVEFORMATEX& format) const;
+    // Closes the open stream, which counts as closed from then on; returns its handle, which
+    // the info tag call still takes.
+    HBE_STREAM CloseStream();
     BOOL WriteOutput(DWORD byteCount);
     void CloseOutputFile();
     void FreeOutputBuffer();

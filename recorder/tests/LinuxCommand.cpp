@@ -3,6 +3,8 @@
 #include <atomic>
 #include <vector>
 
+#include "ScratchFolder.h"
+
 namespace {
 
 typedef char*(CDECL* WineGetUnixFileName)(LPCWSTR dosName);
@@ -13,21 +15,6 @@ std::wstring Widen(const std::string& utf8)
     std::wstring text(static_cast<size_t>(length > 0 ? length : 1), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &text[0], length);
     text.resize(text.size() - 1);
-    return text;
-}
-
-std::string ReadText(const std::wstring& path)
-{
-    std::string text;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    CloseHandle(file);
     return text;
 }
 
@@ -93,6 +80,6 @@ int RunLinuxCommand(const std::wstring& workFolder, const std::string& command, 
         Sleep(20);
     }
     if (output)
-        *output = ReadText(outPath);
-    return atoi(ReadText(rcPath).c_str());
+        *output = ReadAllText(outPath);
+    return atoi(ReadAllText(rcPath).c_str());
 }

@@ -39,12 +39,6 @@ std::string Repeat(char c, size_t count)
     return std::string(count, c);
 }
 
-std::string FileText(const std::wstring& path)
-{
-    const std::vector<BYTE> bytes = ReadAllBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // True when no one else has the file open.
 bool IsClosed(const std::wstring& path)
 {
@@ -203,7 +197,7 @@ TEST_F(Mp3EncoderWithFakeLame, CutsEachBlockIntoChunksOfTheEncodersSize)
             EXPECT_EQ(EncodedValueCounts(), c.valuesPerCall);
             encoder.Finish();
         }
-        EXPECT_EQ(FileText(path), Repeat('E', 100 * c.valuesPerCall.size()) + "TTTT");
+        EXPECT_EQ(ReadAllText(path), Repeat('E', 100 * c.valuesPerCall.size()) + "TTTT");
     }
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
@@ -227,7 +221,7 @@ TEST_F(Mp3EncoderWithFakeLame, FinishWritesTheTailClosesThenTagsTheClosedFile)
     EXPECT_EQ(std::string(tag.fileName), Ansi(path));
     EXPECT_TRUE(tag.fileClosed);
     EXPECT_EQ(tag.fileSize, 104);
-    EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
+    EXPECT_EQ(ReadAllText(path), Repeat('E', 100) + "TTTT");
 
     // A second Finish (the window closing after Stop) finds no file open.
     encoder.Finish();
@@ -257,7 +251,7 @@ TEST_F(Mp3EncoderWithFakeLame, AnEncoderErrorClosesTheStreamAndKeepsWhatWasWritt
     encoder.Finish();
     EXPECT_EQ(Calls().size(), 4u);
     EXPECT_TRUE(IsClosed(path));
-    EXPECT_EQ(FileText(path), Repeat('E', 100));
+    EXPECT_EQ(ReadAllText(path), Repeat('E', 100));
     EXPECT_EQ(m_boxes.Texts().size(), 1u);
 
     // The next recording starts afresh.
@@ -265,7 +259,7 @@ TEST_F(Mp3EncoderWithFakeLame, AnEncoderErrorClosesTheStreamAndKeepsWhatWasWritt
     OpenStereo(encoder, m_folder.Path(L"next.mp3"));
     Feed(encoder, 4096);
     encoder.Finish();
-    EXPECT_EQ(FileText(m_folder.Path(L"next.mp3")), Repeat('E', 100) + "TTTT");
+    EXPECT_EQ(ReadAllText(m_folder.Path(L"next.mp3")), Repeat('E', 100) + "TTTT");
 }
 
 TEST_F(Mp3EncoderWithFakeLame, AFailedFlushLeavesTheFileForTheNextFinish)
@@ -287,7 +281,7 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedFlushLeavesTheFileForTheNextFinish)
     encoder.Finish();
     EXPECT_EQ(Calls().size(), 4u);
     EXPECT_TRUE(IsClosed(path));
-    EXPECT_EQ(FileText(path), Repeat('E', 100));
+    EXPECT_EQ(ReadAllText(path), Repeat('E', 100));
 }
 
 TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
@@ -328,7 +322,7 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
         OpenStereo(encoder, retry);
         Feed(encoder, 4096);
         encoder.Finish();
-        EXPECT_EQ(FileText(retry), Repeat('E', 100) + "TTTT");
+        EXPECT_EQ(ReadAllText(retry), Repeat('E', 100) + "TTTT");
         EXPECT_EQ(m_boxes.Texts().size(), 1u);
     }
     EXPECT_FALSE(PathExists(m_folder.Path(L"no such folder")));
@@ -343,47 +337,48 @@ TEST_F(Mp3EncoderWithFakeLame, DestroyingTheWrapperClosesAnUnfinishedFile)
         Feed(encoder, 4096);
     }
     EXPECT_TRUE(IsClosed(path));
-    EXPECT_EQ(FileText(path), Repeat('E', 100));
+    EXPECT_EQ(ReadAllText(path), Repeat('E', 100));
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk"}));
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
-TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheAnsiCodePage)
+TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheProcessAnsiCodePage)
 {
     ASSERT_EQ(GetACP(), 936u) << "the environment runs Wine with code page 936";
-    const std::wstring path = m_folder.Path(L"\u6211\u7684\u5f55\u97f3 \u7b2c1\u9996.mp3");
-    CMp3Encoder encoder;
-    OpenStereo(encoder, path);
-    Feed(encoder, 4096);
-    encoder.Finish();
+    const LCID english = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+    const struct {
+        const char* name;
+        std::wstring file;
+        LCID threadLocale;  // 0: left as it is
+    } cases[] = {
+        {"the thread's own locale", L"\u6211\u7684\u5f55\u97f3 \u7b2c1\u9996.mp3", 0},
+        // A user locale of English on Chinese Windows: the thread's code page becomes 1252,
+        // but the file functions still read 8-bit names in code page 936.
+        {"an English thread locale", L"\u5f55\u97f3.mp3", english},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Behave(FakeLameBehaviour());
+        const std::wstring path = m_folder.Path(c.file);
+        const LCID previous = GetThreadLocale();
+        if (c.threadLocale) {
+            ASSERT_TRUE(SetThreadLocale(c.threadLocale));
+        }
+        {
+            CMp3Encoder encoder;
+            OpenStereo(encoder, path);
+            Feed(encoder, 4096);
+            encoder.Finish();
+        }
+        SetThreadLocale(previous);
 
-    EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
-    const std::vector<FakeLameCall> calls = Calls();
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(std::string(calls[4].fileName), Ansi(path));
-    EXPECT_EQ(calls[4].fileSize, 104);
-    EXPECT_TRUE(m_boxes.Texts().empty());
-}
-
-TEST_F(Mp3EncoderWithFakeLame, TheFileNameFollowsTheProcessCodePageNotTheThreadLocale)
-{
-    // A user locale of English on Chinese Windows: the thread's code page becomes 1252, but
-    // the file functions still read 8-bit names in code page 936.
-    const LCID previous = GetThreadLocale();
-    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT)));
-    const std::wstring path = m_folder.Path(L"\u5f55\u97f3.mp3");
-    {
-        CMp3Encoder encoder;
-        OpenStereo(encoder, path);
-        Feed(encoder, 4096);
-        encoder.Finish();
+        EXPECT_TRUE(m_boxes.Texts().empty());
+        EXPECT_EQ(ReadAllText(path), Repeat('E', 100) + "TTTT");
+        const std::vector<FakeLameCall> calls = Calls();
+        ASSERT_EQ(calls.size(), 5u);
+        EXPECT_EQ(std::string(calls[4].fileName), Ansi(path));
+        EXPECT_EQ(calls[4].fileSize, 104);
     }
-    SetThreadLocale(previous);
-
-    EXPECT_TRUE(m_boxes.Texts().empty());
-    EXPECT_EQ(FileText(path), Repeat('E', 100) + "TTTT");
-    ASSERT_EQ(Calls().size(), 5u);
-    EXPECT_EQ(std::string(Calls()[4].fileName), Ansi(path));
 }
 
 TEST_F(Mp3EncoderWithFakeLame, OpenReplacesTheStreamAndFileOfARecordingInProgress)
@@ -399,8 +394,8 @@ TEST_F(Mp3EncoderWithFakeLame, OpenReplacesTheStreamAndFileOfARecordingInProgres
     encoder.Finish();
 
     EXPECT_TRUE(IsClosed(first));
-    EXPECT_EQ(FileText(first), Repeat('E', 100));
-    EXPECT_EQ(FileText(second), Repeat('E', 100) + "TTTT");
+    EXPECT_EQ(ReadAllText(first), Repeat('E', 100));
+    EXPECT_EQ(ReadAllText(second), Repeat('E', 100) + "TTTT");
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beInitStream", "beEncodeChunk",
                                                       "beDeinitStream", "beCloseStream", kTagCall}));
 }

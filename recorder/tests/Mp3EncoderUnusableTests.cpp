@@ -34,8 +34,7 @@ TEST(Mp3EncoderWithoutUsableLame, ReportsOnceThenDropsEverythingSilently)
     encoder.Finish();
 
     EXPECT_TRUE(boxes.Texts().empty());
-    const std::vector<BYTE> kept = ReadAllBytes(existing);
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    EXPECT_EQ(ReadAllText(existing), "keep me");
     EXPECT_FALSE(PathExists(fresh));
 }
 

@@ -73,6 +73,12 @@ inline std::vector<BYTE> ReadAllBytes(const std::wstring& path)
     return bytes;
 }
 
+inline std::string ReadAllText(const std::wstring& path)
+{
+    const std::vector<BYTE> bytes = ReadAllBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 inline void WriteAllBytes(const std::wstring& path, const std::string& bytes)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
