@@ -16,7 +16,7 @@
 #include "Mp3Encoder.h"
 #include "PcmBytes.h"
 #include "PcmTone.h"
-#include "ScratchFolder.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -148,9 +148,9 @@ int main()
 {
     AfxSetMessageBoxHook(&PrintBox);
     const std::vector<BYTE> pcm = MakePcm();
-    const ScratchFolder folder;
-    const std::wstring wrapperFile = folder.Path(L"wrapper.mp3");
-    const std::wstring directFile = folder.Path(L"direct.mp3");
+    const TempFolder folder;
+    const std::wstring wrapperFile = (folder / L"wrapper.mp3");
+    const std::wstring directFile = (folder / L"direct.mp3");
 
     // Best of a few alternating rounds, so a busy machine disturbs both sides alike.
     double wrapper = 1e30;

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -80,6 +80,6 @@ int RunLinuxCommand(const std::wstring& workFolder, const std::string& command, 
         Sleep(20);
     }
     if (output)
-        *output = ReadAllText(outPath);
-    return atoi(ReadAllText(rcPath).c_str());
+        *output = TempFolder::Contents(outPath);
+    return atoi(TempFolder::Contents(rcPath).c_str());
 }

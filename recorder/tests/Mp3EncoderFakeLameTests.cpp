@@ -12,7 +12,7 @@
 #include "Mp3Encoder.h"
 #include "PcmBytes.h"
 #include "PcmTone.h"
-#include "ScratchFolder.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ protected:
     FAKELAME_GETCALL m_getCall = nullptr;
     FAKELAME_LASTCONFIG m_lastConfig = nullptr;
     MessageBoxRecorder m_boxes;
-    ScratchFolder m_folder;
+    TempFolder m_folder;
 };
 
 // The configuration record as LAME's DLL reads it: the values the recorder sets, at their
@@ -163,7 +163,7 @@ TEST_F(Mp3EncoderWithFakeLame, ConfiguresLameFromTheFormat)
     CMp3Encoder encoder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channels);
-        ASSERT_TRUE(encoder.Open(m_folder.Path(L"config.mp3").c_str(), PcmFormat(c.sampleRate, 16, c.channels)));
+        ASSERT_TRUE(encoder.Open((m_folder / L"config.mp3").c_str(), PcmFormat(c.sampleRate, 16, c.channels)));
         BE_CONFIG config;
         ASSERT_TRUE(m_lastConfig(&config));
         const BYTE* raw = reinterpret_cast<const BYTE*>(&config);
@@ -189,7 +189,7 @@ TEST_F(Mp3EncoderWithFakeLame, CutsEachBlockIntoChunksOfTheEncodersSize)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.blockBytes);
         Behave(FakeLameBehaviour());
-        const std::wstring path = m_folder.Path(L"chunks.mp3");
+        const std::wstring path = (m_folder / L"chunks.mp3");
         {
             CMp3Encoder encoder;
             OpenStereo(encoder, path);
@@ -197,14 +197,14 @@ TEST_F(Mp3EncoderWithFakeLame, CutsEachBlockIntoChunksOfTheEncodersSize)
             EXPECT_EQ(EncodedValueCounts(), c.valuesPerCall);
             encoder.Finish();
         }
-        EXPECT_EQ(ReadAllText(path), Repeat('E', 100 * c.valuesPerCall.size()) + "TTTT");
+        EXPECT_EQ(TempFolder::Contents(path), Repeat('E', 100 * c.valuesPerCall.size()) + "TTTT");
     }
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
 TEST_F(Mp3EncoderWithFakeLame, FinishWritesTheTailClosesThenTagsTheClosedFile)
 {
-    const std::wstring path = m_folder.Path(L"take.mp3");
+    const std::wstring path = (m_folder / L"take.mp3");
     CMp3Encoder encoder;
     OpenStereo(encoder, path);
     Feed(encoder, 4096);
@@ -221,7 +221,7 @@ TEST_F(Mp3EncoderWithFakeLame, FinishWritesTheTailClosesThenTagsTheClosedFile)
     EXPECT_EQ(std::string(tag.fileName), Ansi(path));
     EXPECT_TRUE(tag.fileClosed);
     EXPECT_EQ(tag.fileSize, 104);
-    EXPECT_EQ(ReadAllText(path), Repeat('E', 100) + "TTTT");
+    EXPECT_EQ(TempFolder::Contents(path), Repeat('E', 100) + "TTTT");
 
     // A second Finish (the window closing after Stop) finds no file open.
     encoder.Finish();
@@ -236,7 +236,7 @@ TEST_F(Mp3EncoderWithFakeLame, AnEncoderErrorClosesTheStreamAndKeepsWhatWasWritt
     behaviour.failingEncodeCall = 2;
     behaviour.encodeError = 7;
     Behave(behaviour);
-    const std::wstring path = m_folder.Path(L"broken.mp3");
+    const std::wstring path = (m_folder / L"broken.mp3");
     CMp3Encoder encoder;
     OpenStereo(encoder, path);
 
@@ -251,15 +251,15 @@ TEST_F(Mp3EncoderWithFakeLame, AnEncoderErrorClosesTheStreamAndKeepsWhatWasWritt
     encoder.Finish();
     EXPECT_EQ(Calls().size(), 4u);
     EXPECT_TRUE(IsClosed(path));
-    EXPECT_EQ(ReadAllText(path), Repeat('E', 100));
+    EXPECT_EQ(TempFolder::Contents(path), Repeat('E', 100));
     EXPECT_EQ(m_boxes.Texts().size(), 1u);
 
     // The next recording starts afresh.
     Behave(FakeLameBehaviour());
-    OpenStereo(encoder, m_folder.Path(L"next.mp3"));
+    OpenStereo(encoder, (m_folder / L"next.mp3"));
     Feed(encoder, 4096);
     encoder.Finish();
-    EXPECT_EQ(ReadAllText(m_folder.Path(L"next.mp3")), Repeat('E', 100) + "TTTT");
+    EXPECT_EQ(TempFolder::Contents((m_folder / L"next.mp3")), Repeat('E', 100) + "TTTT");
 }
 
 TEST_F(Mp3EncoderWithFakeLame, AFailedFlushLeavesTheFileForTheNextFinish)
@@ -267,7 +267,7 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedFlushLeavesTheFileForTheNextFinish)
     FakeLameBehaviour behaviour;
     behaviour.deinitError = 9;
     Behave(behaviour);
-    const std::wstring path = m_folder.Path(L"unflushed.mp3");
+    const std::wstring path = (m_folder / L"unflushed.mp3");
     CMp3Encoder encoder;
     OpenStereo(encoder, path);
     Feed(encoder, 4096);
@@ -281,21 +281,21 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedFlushLeavesTheFileForTheNextFinish)
     encoder.Finish();
     EXPECT_EQ(Calls().size(), 4u);
     EXPECT_TRUE(IsClosed(path));
-    EXPECT_EQ(ReadAllText(path), Repeat('E', 100));
+    EXPECT_EQ(TempFolder::Contents(path), Repeat('E', 100));
 }
 
 TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
 {
-    const std::wstring missingFolder = m_folder.Path(L"no such folder\\take.mp3");
+    const std::wstring missingFolder = (m_folder / L"no such folder\\take.mp3");
     // Thai is outside code page 936: such a name has no 8-bit form for the file functions.
-    const std::wstring foreignName = m_folder.Path(L"\u0e40\u0e1e\u0e25\u0e07.mp3");
+    const std::wstring foreignName = (m_folder / L"\u0e40\u0e1e\u0e25\u0e07.mp3");
     const struct {
         const char* name;
         BE_ERR initError;
         std::wstring path;
         std::wstring message;
     } cases[] = {
-        {"encoder refuses the stream", 3, m_folder.Path(L"refused.mp3"), L"Error opening encoding stream (3)"},
+        {"encoder refuses the stream", 3, (m_folder / L"refused.mp3"), L"Error opening encoding stream (3)"},
         {"folder does not exist", 0, missingFolder, L"Error creating file " + missingFolder},
         {"name outside the code page", 0, foreignName, L"Error creating file " + foreignName},
     };
@@ -308,7 +308,7 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
         CMp3Encoder encoder;
         EXPECT_FALSE(encoder.Open(c.path.c_str(), PcmFormat(44100, 16, 2)));
         EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{c.message});
-        EXPECT_FALSE(PathExists(c.path));
+        EXPECT_FALSE(TempFolder::Exists(c.path));
 
         encoder.m_InputFormat = PcmFormat(44100, 16, 2);
         Feed(encoder, 4096);
@@ -318,26 +318,26 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
 
         // The same wrapper records normally once it is given a path it can use.
         Behave(FakeLameBehaviour());
-        const std::wstring retry = m_folder.Path(L"retry.mp3");
+        const std::wstring retry = (m_folder / L"retry.mp3");
         OpenStereo(encoder, retry);
         Feed(encoder, 4096);
         encoder.Finish();
-        EXPECT_EQ(ReadAllText(retry), Repeat('E', 100) + "TTTT");
+        EXPECT_EQ(TempFolder::Contents(retry), Repeat('E', 100) + "TTTT");
         EXPECT_EQ(m_boxes.Texts().size(), 1u);
     }
-    EXPECT_FALSE(PathExists(m_folder.Path(L"no such folder")));
+    EXPECT_FALSE(TempFolder::Exists((m_folder / L"no such folder")));
 }
 
 TEST_F(Mp3EncoderWithFakeLame, DestroyingTheWrapperClosesAnUnfinishedFile)
 {
-    const std::wstring path = m_folder.Path(L"abandoned.mp3");
+    const std::wstring path = (m_folder / L"abandoned.mp3");
     {
         CMp3Encoder encoder;
         OpenStereo(encoder, path);
         Feed(encoder, 4096);
     }
     EXPECT_TRUE(IsClosed(path));
-    EXPECT_EQ(ReadAllText(path), Repeat('E', 100));
+    EXPECT_EQ(TempFolder::Contents(path), Repeat('E', 100));
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk"}));
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
@@ -359,7 +359,7 @@ TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheProcessAnsi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Behave(FakeLameBehaviour());
-        const std::wstring path = m_folder.Path(c.file);
+        const std::wstring path = (m_folder / c.file);
         const LCID previous = GetThreadLocale();
         if (c.threadLocale) {
             ASSERT_TRUE(SetThreadLocale(c.threadLocale));
@@ -373,7 +373,7 @@ TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheProcessAnsi
         SetThreadLocale(previous);
 
         EXPECT_TRUE(m_boxes.Texts().empty());
-        EXPECT_EQ(ReadAllText(path), Repeat('E', 100) + "TTTT");
+        EXPECT_EQ(TempFolder::Contents(path), Repeat('E', 100) + "TTTT");
         const std::vector<FakeLameCall> calls = Calls();
         ASSERT_EQ(calls.size(), 5u);
         EXPECT_EQ(std::string(calls[4].fileName), Ansi(path));
@@ -383,9 +383,9 @@ TEST_F(Mp3EncoderWithFakeLame, AChineseFileNameReachesFileAndTagInTheProcessAnsi
 
 TEST_F(Mp3EncoderWithFakeLame, OpenReplacesTheStreamAndFileOfARecordingInProgress)
 {
-    const std::wstring first = m_folder.Path(L"first.mp3");
-    const std::wstring second = m_folder.Path(L"second.mp3");
-    WriteAllBytes(second, "an older recording, overwritten");
+    const std::wstring first = (m_folder / L"first.mp3");
+    const std::wstring second = (m_folder / L"second.mp3");
+    TempFolder::Write(second, "an older recording, overwritten");
     CMp3Encoder encoder;
     OpenStereo(encoder, first);
     Feed(encoder, 4096);
@@ -394,8 +394,8 @@ TEST_F(Mp3EncoderWithFakeLame, OpenReplacesTheStreamAndFileOfARecordingInProgres
     encoder.Finish();
 
     EXPECT_TRUE(IsClosed(first));
-    EXPECT_EQ(ReadAllText(first), Repeat('E', 100));
-    EXPECT_EQ(ReadAllText(second), Repeat('E', 100) + "TTTT");
+    EXPECT_EQ(TempFolder::Contents(first), Repeat('E', 100));
+    EXPECT_EQ(TempFolder::Contents(second), Repeat('E', 100) + "TTTT");
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beInitStream", "beEncodeChunk",
                                                       "beDeinitStream", "beCloseStream", kTagCall}));
 }
@@ -404,7 +404,7 @@ TEST_F(Mp3EncoderWithFakeLame, BlocksFedBeforeTheInputFormatIsStoredAreDropped)
 {
     // Without the format the chunk size is zero; the block must not be looped over forever.
     CMp3Encoder encoder;
-    ASSERT_TRUE(encoder.Open(m_folder.Path(L"no format.mp3").c_str(), PcmFormat(44100, 16, 2)));
+    ASSERT_TRUE(encoder.Open((m_folder / L"no format.mp3").c_str(), PcmFormat(44100, 16, 2)));
     Feed(encoder, 4096);
     EXPECT_TRUE(EncodedValueCounts().empty());
     EXPECT_TRUE(encoder.EncodeBuffer(nullptr));

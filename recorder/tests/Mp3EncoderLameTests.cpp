@@ -16,9 +16,15 @@
 #include "Mp3Encoder.h"
 #include "PcmBytes.h"
 #include "PcmTone.h"
-#include "ScratchFolder.h"
+#include "TempFolder.h"
 
 namespace {
+
+std::vector<BYTE> ReadAllBytes(const std::wstring& path)
+{
+    const std::string bytes = TempFolder::Contents(path);
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
 
 const int kRate = 44100;
 const int kFrameSamples = 1152;
@@ -159,13 +165,13 @@ protected:
     }
 
     MessageBoxRecorder m_boxes;
-    ScratchFolder m_folder;
+    TempFolder m_folder;
 };
 
 TEST_F(Mp3EncoderWithLame, EncodesAToneIntoConstantRateJointStereoWithAnInfoTag)
 {
     // A Chinese name, so LAME's own reopening of the file for the tag goes by the ANSI name.
-    const std::wstring path = m_folder.Path(L"\u4e00\u5343\u8d6b tone.mp3");
+    const std::wstring path = (m_folder / L"\u4e00\u5343\u8d6b tone.mp3");
     Encode(path, MakeStereoTone(1000, kSeconds));
     EXPECT_TRUE(m_boxes.Texts().empty());
     const std::vector<BYTE> file = ReadAllBytes(path);
@@ -203,7 +209,7 @@ TEST_F(Mp3EncoderWithLame, EncodesAToneIntoConstantRateJointStereoWithAnInfoTag)
               << probe << "frames=" << frames << " delay=" << tag.delay << " padding=" << tag.padding << "\n";
 
     // Decoded, the tone is still 1 kHz.
-    const std::wstring raw = m_folder.Path(L"decoded.raw");
+    const std::wstring raw = (m_folder / L"decoded.raw");
     std::string log;
     ASSERT_EQ(RunLinuxCommand(m_folder.Path(),
                               "ffmpeg -v error -y -i " + mp3 + " -f s16le -ac 1 " + ShellQuote(UnixPath(raw)), &log),
@@ -226,7 +232,7 @@ TEST_F(Mp3EncoderWithLame, ADemandingSignalStaysAtTheConstantRate)
         seed = seed * 1664525u + 1013904223u;
         byte = static_cast<BYTE>(seed >> 24);
     }
-    const std::wstring path = m_folder.Path(L"noise.mp3");
+    const std::wstring path = (m_folder / L"noise.mp3");
     Encode(path, pcm);
     EXPECT_TRUE(m_boxes.Texts().empty());
     const std::vector<BYTE> file = ReadAllBytes(path);

@@ -9,17 +9,17 @@
 #include "Mp3Encoder.h"
 #include "PcmBytes.h"
 #include "PcmTone.h"
-#include "ScratchFolder.h"
+#include "TempFolder.h"
 
 namespace {
 
 TEST(Mp3EncoderWithoutUsableLame, ReportsOnceThenDropsEverythingSilently)
 {
     MessageBoxRecorder boxes;
-    ScratchFolder folder;
-    const std::wstring existing = folder.Path(L"earlier take.mp3");
-    const std::wstring fresh = folder.Path(L"new take.mp3");
-    WriteAllBytes(existing, "keep me");
+    TempFolder folder;
+    const std::wstring existing = (folder / L"earlier take.mp3");
+    const std::wstring fresh = (folder / L"new take.mp3");
+    TempFolder::Write(existing, "keep me");
 
     CMp3Encoder encoder;
     EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"" EXPECTED_LOAD_ERROR});
@@ -34,8 +34,8 @@ TEST(Mp3EncoderWithoutUsableLame, ReportsOnceThenDropsEverythingSilently)
     encoder.Finish();
 
     EXPECT_TRUE(boxes.Texts().empty());
-    EXPECT_EQ(ReadAllText(existing), "keep me");
-    EXPECT_FALSE(PathExists(fresh));
+    EXPECT_EQ(TempFolder::Contents(existing), "keep me");
+    EXPECT_FALSE(TempFolder::Exists(fresh));
 }
 
 } // namespace

@@ -238,6 +238,7 @@ TEST_F(CrellanServer, RegisteredFilterIsListedOnceInItsCategory)
     ComPtr<IEnumMoniker> monikers;
     ASSERT_EQ(devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0), S_OK);
     int listed = 0;
+    std::wstring where; // the monikers that named the filter, to tell a double entry apart
     IMoniker* moniker = nullptr;
     while (monikers->Next(1, &moniker, nullptr) == S_OK) {
         ComPtr<IPropertyBag> bag;
@@ -245,13 +246,19 @@ TEST_F(CrellanServer, RegisteredFilterIsListedOnceInItsCategory)
             VARIANT clsid;
             VariantInit(&clsid);
             if (SUCCEEDED(bag->Read(L"CLSID", &clsid, nullptr)) && clsid.vt == VT_BSTR &&
-                lstrcmpiW(clsid.bstrVal, GuidText(CLSID_QuenbyAudioMixer).c_str()) == 0)
+                lstrcmpiW(clsid.bstrVal, GuidText(CLSID_QuenbyAudioMixer).c_str()) == 0) {
                 ++listed;
+                LPOLESTR name = nullptr;
+                if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &name))) {
+                    where += std::wstring(name) + L"\n";
+                    CoTaskMemFree(name);
+                }
+            }
             VariantClear(&clsid);
         }
         moniker->Release();
     }
-    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(listed, 1) << std::string(where.begin(), where.end());
     EXPECT_EQ(unregisterServer(), S_OK);
 }
 
