@@ -43,7 +43,11 @@ void CComWorker::Main()
     for (;;) {
         const HANDLE handles[2] = {m_wake, m_watched};
         const DWORD count = m_watched ? 2 : 1;
-        const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+        const DWORD woken = MsgWaitForMultipleObjects(count, handles, FALSE, INFINITE, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0 + count) {
+            DispatchMessages();
+            continue;
+        }
         if (woken == WAIT_OBJECT_0 + 1) {
             m_onWatched();
             continue;
@@ -63,4 +67,13 @@ void CComWorker::Main()
     Watch(nullptr, nullptr);
     if (m_inApartment)
         CoUninitialize();
+}
+
+void CComWorker::DispatchMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A thread in a multi-threaded COM apartment of its own, which runs the tasks handed to it one
-// at a time and, between tasks, watches one event handle (the playback graph's notices).
-// Callers need not have entered COM, and their apartments are left as they are.
+// at a time and, between tasks, watches one event handle (the playback graph's notices) and
+// dispatches the messages of any window that a filter made on it. Callers need not have
+// entered COM, and their apartments are left as they are.
 
 #include <windows.h>
 
@@ -28,6 +29,7 @@ public:
 
 private:
     void Main();
+    static void DispatchMessages();
 
     std::mutex m_callLock; // one task at a time
     const std::function<void()>* m_task = nullptr;
