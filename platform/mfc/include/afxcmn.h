@@ -27,10 +27,6 @@ public:
     // Moves the thumb and redraws, as MFC's does.
     void SetPos(int nPos);
     void SetTicFreq(int nFreq);
-    int GetLineSize() const;
-    int SetLineSize(int nSize);
-    int GetPageSize() const;
-    int SetPageSize(int nSize);
 };
 
 class LARKAFX_API CToolTipCtrl : public CWnd {
@@ -46,18 +42,13 @@ public:
     // the text.
     BOOL AddTool(CWnd* pWnd, LPCTSTR lpszText = LPSTR_TEXTCALLBACK, LPCRECT lpRectTool = nullptr,
                  UINT_PTR nIDTool = 0);
-    BOOL AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);
     void DelTool(CWnd* pWnd, UINT_PTR nIDTool = 0);
     void UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool = 0);
     void GetText(CString& str, CWnd* pWnd, UINT_PTR nIDTool = 0) const;
-    BOOL GetToolInfo(TTTOOLINFOW& toolInfo, CWnd* pWnd, UINT_PTR nIDTool = 0) const;
     int GetToolCount() const;
-    void SetToolRect(CWnd* pWnd, UINT_PTR nIDTool, LPCRECT lpRect);
     // Passes a mouse message of a tool's window to the tooltip.
     void RelayEvent(LPMSG lpMsg);
     void Activate(BOOL bActivate);
-    void SetDelayTime(UINT nDelay);
-    int SetMaxTipWidth(int iWidth);
 
 private:
     void FillInToolInfo(TTTOOLINFOW& ti, CWnd* pWnd, UINT_PTR nIDTool) const;

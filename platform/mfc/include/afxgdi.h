@@ -1,6 +1,6 @@
 #pragma once
 // GDI objects and device contexts: CGdiObject with CFont, CBrush and CRgn; CDC with
-// CClientDC, CWindowDC and CPaintDC.
+// CClientDC and CPaintDC.
 //
 // As in MFC, FromHandle gives the object attached to a handle, or else a temporary wrapper
 // owned by the library; a temporary never deletes or releases its handle. Temporaries are
@@ -45,8 +45,6 @@ public:
     static CFont* FromHandle(HFONT hFont);
 
     BOOL CreateFontIndirect(const LOGFONTW* lpLogFont);
-    // nPointSize in tenths of a point, on the screen's resolution, as MFC does.
-    BOOL CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* pDC = nullptr);
     int GetLogFont(LOGFONTW* pLogFont) const;
 };
 
@@ -59,7 +57,6 @@ public:
     static CBrush* FromHandle(HBRUSH hBrush);
 
     BOOL CreateSolidBrush(COLORREF crColor);
-    BOOL CreateSysColorBrush(int nIndex);
 };
 
 class LARKAFX_API CRgn : public CGdiObject {
@@ -91,15 +88,12 @@ public:
     static CDC* FromHandle(HDC hDC);
     BOOL Attach(HDC hDC);
     HDC Detach();
-    BOOL CreateCompatibleDC(CDC* pDC);
     BOOL DeleteDC();
 
     // Selecting gives back the object that was selected before, through FromHandle.
     CGdiObject* SelectObject(CGdiObject* pObject);
     CFont* SelectObject(CFont* pFont);
     CBrush* SelectObject(CBrush* pBrush);
-    CGdiObject* SelectStockObject(int nIndex);
-    CFont* GetCurrentFont() const;
 
     COLORREF SetTextColor(COLORREF crColor);
     COLORREF GetTextColor() const;
@@ -110,19 +104,12 @@ public:
 
     CSize GetTextExtent(LPCTSTR lpszString, int nCount) const;
     CSize GetTextExtent(const CString& str) const;
-    BOOL GetTextMetrics(LPTEXTMETRICW lpMetrics) const;
-    BOOL TextOut(int x, int y, const CString& str);
-    int DrawText(const CString& str, LPRECT lpRect, UINT nFormat);
 
     BOOL DrawIcon(int x, int y, HICON hIcon);
     BOOL DrawIcon(POINT point, HICON hIcon);
-    void FillRect(LPCRECT lpRect, CBrush* pBrush);
+    // Fills with crColor through the background colour, which it leaves set, as MFC does.
     void FillSolidRect(LPCRECT lpRect, COLORREF crColor);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF crColor);
-
-    int GetDeviceCaps(int nIndex) const;
-    int SaveDC();
-    BOOL RestoreDC(int nSavedDC);
 };
 
 // The client area's device context of a window, released when the object goes.
@@ -131,17 +118,6 @@ class LARKAFX_API CClientDC : public CDC {
 public:
     explicit CClientDC(CWnd* pWnd);
     ~CClientDC() override;
-
-protected:
-    HWND m_hWnd;
-};
-
-// The whole window's device context, released when the object goes.
-class LARKAFX_API CWindowDC : public CDC {
-    DECLARE_DYNAMIC(CWindowDC)
-public:
-    explicit CWindowDC(CWnd* pWnd);
-    ~CWindowDC() override;
 
 protected:
     HWND m_hWnd;

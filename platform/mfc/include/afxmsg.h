@@ -176,12 +176,12 @@ template <auto F> BOOL Notify(CCmdTarget* t, WPARAM, LPARAM lParam, LRESULT* pRe
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
 #define ON_NOTIFY(wNotifyCode, id, memberFxn) \
-    {WM_NOTIFY, (UINT)(wNotifyCode), (UINT)(id), (UINT)(id), &AfxDispatch::Notify<memberFxn>},
+    {WM_NOTIFY, (UINT)(WORD)(int)(wNotifyCode), (UINT)(id), (UINT)(id), &AfxDispatch::Notify<memberFxn>},
 
 // Reflected to the control that sent them.
 #define ON_CONTROL_REFLECT(wNotifyCode, memberFxn) \
     {WM_REFLECT_BASE + WM_COMMAND, (UINT)(WORD)(wNotifyCode), 0, 0, &AfxDispatch::Void<memberFxn>},
 #define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn) \
-    {WM_REFLECT_BASE + WM_NOTIFY, (UINT)(wNotifyCode), 0, 0, &AfxDispatch::Notify<memberFxn>},
+    {WM_REFLECT_BASE + WM_NOTIFY, (UINT)(WORD)(int)(wNotifyCode), 0, 0, &AfxDispatch::Notify<memberFxn>},
 #define ON_WM_CTLCOLOR_REFLECT() \
     {WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, &AfxDispatch::CtlColorReflect<&ThisClass::CtlColor>},
