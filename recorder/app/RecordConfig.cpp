@@ -3,6 +3,7 @@
 #include "RecordConfig.h"
 
 #include <cwctype>
+#include <string>
 #include <vector>
 
 #include "Util.h"
