@@ -147,4 +147,42 @@ TEST_F(LoopbackStreamingTest, DeliversWhatTheDefaultOutputPlays)
     EXPECT_NEAR(16383, Peak(values), 1700);
 }
 
+TEST_F(LoopbackStreamingTest, PauseHoldsDeliveryRunGoesOnAndStopStartsTheStreamAgain)
+{
+    ASSERT_EQ(S_OK, m_graph.Run());
+    Sleep(1000);
+    ASSERT_TRUE(SUCCEEDED(m_graph.Pause()));
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(VFW_S_CANT_CUE, m_pSource->GetState(0, &state));
+    EXPECT_EQ(State_Paused, state);
+    const size_t whenPaused = m_pSink->Samples().size();
+    Sleep(500);
+    const size_t afterPause = m_pSink->Samples().size();
+    EXPECT_EQ(whenPaused, afterPause);
+
+    ASSERT_EQ(S_OK, m_graph.Run());
+    Sleep(1000);
+    std::vector<ReceivedSample> samples = m_pSink->Samples();
+    std::printf("before pause %zu buffers, after resuming for 1 s %zu\n", afterPause, samples.size() - afterPause);
+    // The stream time goes on from where it stopped: the pause is not part of it.
+    ExpectContiguousBuffers(samples, 0, afterPause, 0);
+    ExpectContiguousBuffers(samples, afterPause, samples.size(), static_cast<long long>(afterPause) * kBufferFrames);
+    EXPECT_NEAR(kFramesPerSecond / kBufferFrames, static_cast<double>(samples.size() - afterPause), 3.0);
+
+    // Wine's graph passes through Pause on its way to Stop, and says so.
+    ASSERT_TRUE(SUCCEEDED(m_graph.Stop()));
+    EXPECT_EQ(S_OK, m_pSource->GetState(0, &state));
+    EXPECT_EQ(State_Stopped, state);
+    const size_t whenStopped = m_pSink->Samples().size();
+    Sleep(300);
+    EXPECT_EQ(whenStopped, m_pSink->Samples().size());
+
+    m_pSink->Clear();
+    ASSERT_EQ(S_OK, m_graph.Run());
+    Sleep(500);
+    samples = m_pSink->Samples();
+    ASSERT_GE(samples.size(), 15u);
+    ExpectContiguousBuffers(samples, 0, samples.size(), 0);
+}
+
 } // namespace
