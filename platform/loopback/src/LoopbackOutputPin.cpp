@@ -157,6 +157,7 @@ HRESULT LoopbackOutputPin::Run(REFERENCE_TIME)
     {
         CAutoLock lock(&m_stateLock);
         m_pacer.Start(m_framesDelivered);
+        ++m_runCount;
         m_running = true;
         m_halted = false;
         m_discontinuity = true;
@@ -187,7 +188,8 @@ void LoopbackOutputPin::DeliverWhileActive()
 {
     for (;;) {
         bool stop = false;
-        const DWORD waitMs = WaitBeforeNextBuffer(&stop);
+        unsigned run = 0;
+        const DWORD waitMs = WaitBeforeNextBuffer(&stop, &run);
         if (stop) {
             return;
         }
@@ -196,16 +198,18 @@ void LoopbackOutputPin::DeliverWhileActive()
             continue;
         }
         if (DeliverOneBuffer() != S_OK) {
+            // A Run that came meanwhile has already asked for delivery afresh.
             CAutoLock lock(&m_stateLock);
-            m_halted = true;
+            m_halted = run == m_runCount;
         }
     }
 }
 
-DWORD LoopbackOutputPin::WaitBeforeNextBuffer(bool* pStop)
+DWORD LoopbackOutputPin::WaitBeforeNextBuffer(bool* pStop, unsigned* pRun)
 {
     CAutoLock lock(&m_stateLock);
     *pStop = m_stopping;
+    *pRun = m_runCount;
     if (m_stopping || !m_running || m_halted) {
         return INFINITE;
     }

@@ -43,8 +43,9 @@ public:
 private:
     static DWORD WINAPI ThreadProc(LPVOID pv);
     void DeliverWhileActive();
-    // How long to wait before the next buffer falls due; INFINITE while held.
-    DWORD WaitBeforeNextBuffer(bool* pStop);
+    // How long to wait before the next buffer falls due (INFINITE while held), with whether
+    // to stop and which Run the answer belongs to.
+    DWORD WaitBeforeNextBuffer(bool* pStop, unsigned* pRun);
     HRESULT DeliverOneBuffer();
 
     PcmFrameFifo m_fifo;
@@ -57,6 +58,7 @@ private:
     RealTimePacer m_pacer;
     bool m_running = false;
     bool m_halted = false;   // downstream refused a buffer: nothing more until the next Run
+    unsigned m_runCount = 0;
     bool m_stopping = false;
     bool m_discontinuity = false;
     bool m_gathering = true; // the FIFO's cushion is being (re)built: deliver silence meanwhile

@@ -185,4 +185,20 @@ TEST_F(LoopbackStreamingTest, PauseHoldsDeliveryRunGoesOnAndStopStartsTheStreamA
     ExpectContiguousBuffers(samples, 0, samples.size(), 0);
 }
 
+TEST_F(LoopbackStreamingTest, RefusedBufferHoldsDeliveryUntilTheNextRun)
+{
+    m_pSink->SetReceiveResult(S_FALSE);
+    ASSERT_EQ(S_OK, m_graph.Run());
+    Sleep(500);
+    EXPECT_EQ(1u, m_pSink->Samples().size());
+
+    m_pSink->SetReceiveResult(S_OK);
+    ASSERT_TRUE(SUCCEEDED(m_graph.Pause()));
+    ASSERT_EQ(S_OK, m_graph.Run());
+    Sleep(500);
+    const std::vector<ReceivedSample> samples = m_pSink->Samples();
+    EXPECT_NEAR(1 + 0.5 * kFramesPerSecond / kBufferFrames, static_cast<double>(samples.size()), 2.0);
+    ExpectContiguousBuffers(samples, 1, samples.size(), kBufferFrames);
+}
+
 } // namespace
