@@ -162,6 +162,29 @@ TEST_F(TunewellPlayback, LoadingAnotherFileEndsThePlayingOne)
     ExpectSilence();
 }
 
+// The recorder plays a copy of the chosen file with ".mp3" appended to its name, so a WAV file
+// may well end in ".wav.mp3"; and its users name their files in Chinese.
+TEST_F(TunewellPlayback, FilesArePlayedByWhatTheyHoldWhateverTheirNames)
+{
+    struct Case {
+        const wchar_t* name;
+        const std::wstring& original;
+        double seconds;
+    };
+    for (const Case& c : {Case{L"\u4e00\u5343\u8d6b.wav.mp3", ToneWav(), kWavSeconds},
+                          Case{L"\u6b4c tone.mp3.mp3", ToneMp3(), kMp3Seconds}}) {
+        SCOPED_TRACE(testing::Message() << "a copy of " << (c.seconds == kWavSeconds ? "the WAV" : "the MP3"));
+        const std::wstring copy = MediaPath(c.name);
+        ASSERT_TRUE(CopyFileW(c.original.c_str(), copy.c_str(), FALSE));
+        ASSERT_TRUE(m_player->LoadFile(copy.c_str()));
+        __int64 total = -1;
+        m_player->GetTotalTime(&total);
+        EXPECT_NEAR(double(total), c.seconds * kUnitsPerSecond, double(kMp3FrameUnits));
+        ASSERT_EQ(m_player->PlayOrPause(PLAYOP_PLAY), 1);
+        ExpectToneHeard();
+    }
+}
+
 TEST_F(TunewellPlayback, DeletingThePlayerWhilePlayingEndsTheSound)
 {
     ASSERT_TRUE(m_player->LoadFile(ToneMp3().c_str()));
