@@ -38,7 +38,7 @@ protected:
         return double(Position() - from) / kUnitsPerSecond / (Now() - start);
     }
 
-    // The monitor records the tone at its level, and nothing after the sound has ended.
+    // The monitor hears the tone, at no less than about half its level.
     void ExpectToneHeard()
     {
         const std::vector<BYTE> heard = m_monitor.Record(1500);
@@ -47,6 +47,7 @@ protected:
         EXPECT_GT(RootMeanSquare(heard, 0.25), 5000);
         std::cout << "heard " << DominantFrequency(heard) << " Hz at RMS " << RootMeanSquare(heard, 0.25) << "\n";
     }
+    // The monitor hears nothing.
     void ExpectSilence()
     {
         // The monitor starts late and the sound system may hold a little sound still, so the
