@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -13,8 +12,7 @@
 
 #include "LinuxCommand.h"
 #include "MessageBoxRecorder.h"
-#include "Mp3Encoder.h"
-#include "PcmBytes.h"
+#include "Mp3File.h"
 #include "PcmTone.h"
 #include "TempFolder.h"
 
@@ -109,32 +107,6 @@ void CheckInfoTag(const std::vector<BYTE>& file, TagFacts* facts)
     facts->padding = ((file[lame + 22] & 0x0F) << 8) | file[lame + 23];
 }
 
-// The strongest frequency of mono 16-bit PCM, searched in 10 Hz steps with the Goertzel filter.
-double DominantFrequency(const std::vector<BYTE>& raw)
-{
-    const SHORT* samples = reinterpret_cast<const SHORT*>(raw.data());
-    const size_t count = raw.size() / 2;
-    const size_t first = count / 4;
-    const size_t length = std::min<size_t>(kRate, count - first);
-    double bestPower = -1;
-    double bestFrequency = 0;
-    for (double frequency = 50; frequency <= 5000; frequency += 10) {
-        const double coefficient = 2 * std::cos(2 * 3.14159265358979323846 * frequency / kRate);
-        double s1 = 0, s2 = 0;
-        for (size_t i = 0; i < length; ++i) {
-            const double s0 = samples[first + i] + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-        if (power > bestPower) {
-            bestPower = power;
-            bestFrequency = frequency;
-        }
-    }
-    return bestFrequency;
-}
-
 std::map<std::string, std::string> KeyValues(const std::string& text)
 {
     std::map<std::string, std::string> values;
@@ -150,19 +122,7 @@ std::map<std::string, std::string> KeyValues(const std::string& text)
 
 class Mp3EncoderWithLame : public ::testing::Test {
 protected:
-    // Encodes stereo PCM fed as the encoder pump feeds it, in blocks of 4096 bytes.
-    void Encode(const std::wstring& path, const std::vector<BYTE>& pcm)
-    {
-        CMp3Encoder encoder;
-        ASSERT_TRUE(encoder.Open(path.c_str(), PcmFormat(44100, 16, 2)));
-        encoder.m_InputFormat = PcmFormat(44100, 16, 2);
-        for (size_t offset = 0; offset < pcm.size(); offset += 4096) {
-            const DWORD bytes = static_cast<DWORD>(std::min<size_t>(4096, pcm.size() - offset));
-            const WAVEHDR block = Block(pcm.data() + offset, bytes);
-            encoder.EncodeBuffer(&block);
-        }
-        encoder.Finish();
-    }
+    void Encode(const std::wstring& path, const std::vector<BYTE>& pcm) { ASSERT_TRUE(WriteMp3File(path, pcm)); }
 
     MessageBoxRecorder m_boxes;
     TempFolder m_folder;

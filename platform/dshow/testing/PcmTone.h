@@ -1,6 +1,6 @@
 #pragma once
-// 16-bit stereo PCM of a sine tone, the same on both channels, and the wave block that hands
-// PCM to the encoder.
+// 16-bit stereo PCM of a sine tone, the same on both channels, the wave block that hands PCM
+// to the encoder, and the strongest frequency of recorded or decoded PCM.
 
 #include <windows.h>
 
@@ -18,6 +18,10 @@ inline std::vector<BYTE> MakeStereoTone(double frequency, double seconds, int sa
     }
     return pcm;
 }
+
+// The strongest frequency of mono 16-bit PCM, searched from 50 Hz to 5 kHz in 10 Hz steps
+// with the Goertzel filter over up to one second after the first quarter of the samples.
+double DominantFrequency(const std::vector<BYTE>& mono16, int sampleRate = 44100);
 
 inline WAVEHDR Block(const BYTE* data, DWORD bytes)
 {

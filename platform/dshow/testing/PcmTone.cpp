@@ -1,0 +1,28 @@
+#include "PcmTone.h"
+
+#include <algorithm>
+
+double DominantFrequency(const std::vector<BYTE>& mono16, int sampleRate)
+{
+    const SHORT* samples = reinterpret_cast<const SHORT*>(mono16.data());
+    const size_t count = mono16.size() / 2;
+    const size_t first = count / 4;
+    const size_t length = std::min<size_t>(static_cast<size_t>(sampleRate), count - first);
+    double bestPower = -1;
+    double bestFrequency = 0;
+    for (double frequency = 50; frequency <= 5000; frequency += 10) {
+        const double coefficient = 2 * std::cos(2 * 3.14159265358979323846 * frequency / sampleRate);
+        double s1 = 0, s2 = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const double s0 = samples[first + i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        if (power > bestPower) {
+            bestPower = power;
+            bestFrequency = frequency;
+        }
+    }
+    return bestFrequency;
+}
