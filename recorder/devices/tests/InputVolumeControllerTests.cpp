@@ -199,6 +199,23 @@ TEST(CInputVolumeController, SetLevelWithoutAControlDrivesTheCurrentOne)
     EXPECT_EQ(machine.mixers[0].sources[1].volume, std::vector<DWORD>{500});
 }
 
+TEST(CInputVolumeController, AControlOfSeveralItemsGetsTheValueForEachItem)
+{
+    ScopedOsVersion xp(5, 1);
+    ScriptedMixer machine;
+    ScriptedLine line = Source(1, kMic, L"Mic", {10, 20});
+    line.volumeItems = 3;
+    OneDevice(machine, L"Card", {line});
+    auto controller = ControllerForFirstDevice();
+    ASSERT_TRUE(controller);
+    ASSERT_NE(controller->current, nullptr);
+    EXPECT_EQ(controller->current->itemCount, 3u);
+    EXPECT_EQ(controller->current->level, 10.0f);
+    controller->SetLevel(controller->current, 700.0f);
+    EXPECT_EQ(machine.mixers[0].sources[0].volume, (std::vector<DWORD>{700, 700}));
+    EXPECT_EQ(controller->GetLevel(controller->current), 700.0f);
+}
+
 TEST(CInputVolumeController, GetLevelReadsTheFirstChannelOrMinusOne)
 {
     ScopedOsVersion xp(5, 1);

@@ -1,7 +1,7 @@
 // The device code against Wine's own winmm mixer and capture endpoints, with the test sound
 // server's microphone ("Monitor of LarkMic"). Wine's mixer gives every waveIn device one
 // microphone line with a VOLUME control and no multiplexer; its capture endpoints have a
-// range of -100 to 0 dB and a master scalar of 1.0.
+// range of -100 to 0 dB and a master scalar of 1.0 that cannot be set (E_NOTIMPL).
 
 #include <gtest/gtest.h>
 
@@ -119,9 +119,9 @@ TEST(WineDevices, OnWindows5TheLevelIsTheMixersVolumeControl)
     EXPECT_EQ(control->maximum, 65535.0f);
     EXPECT_EQ(control->channels, 1u);
     EXPECT_GE(controller->GetLevel(control), 0.0f) << "the mixer's level reads";
-    // Wine accepts the write and changes nothing; what is testable is that it is taken.
+    // Wine's mixer keeps the value it is given (nothing of it reaches the sound server).
     controller->SetLevel(control, 32767.9f);
-    EXPECT_GE(controller->GetLevel(control), 0.0f);
+    EXPECT_EQ(controller->GetLevel(control), 32767.0f);
 }
 
 TEST(WineDevices, AnEndpointIsFoundByAnExactPartOfItsName)
