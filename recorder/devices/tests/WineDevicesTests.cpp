@@ -9,10 +9,12 @@
 
 #include "InputVolumeController.h"
 #include "LevelSliderMapping.h"
+#include "MessageBoxRecorder.h"
 #include "OsVersion.h"
 #include "RecordingDeviceList.h"
 #include "ScopedOsVersion.h"
 #include "ScriptedMixer.h"
+#include "StereoMixSetup.h"
 
 namespace {
 
@@ -64,6 +66,13 @@ TEST(WineDevices, TheInventoryHoldsTheTestMicrophoneWithItsMixerAndLine)
     EXPECT_TRUE(record->microphoneOnly);
     for (const auto& each : list.records)
         EXPECT_TRUE(each->microphoneOnly) << "every device of Wine's mixer is a microphone";
+}
+
+TEST(WineDevices, NoMixerOffersAPlaybackMixToRecord)
+{
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(SelectStereoMixSource(), 1);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"没有找到录音设备的混音输出,请手工选择!"});
 }
 
 // The controller a panel makes for the test microphone, on the road of the given version.
