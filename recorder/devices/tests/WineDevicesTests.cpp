@@ -56,8 +56,16 @@ TEST(WineDevices, TheInventoryHoldsTheTestMicrophoneWithItsMixerAndLine)
     const int waveInId = WaveInIdOf(kTestMicrophone);
     ASSERT_GE(waveInId, 0);
     EXPECT_EQ(record->deviceId, static_cast<DWORD>(waveInId));
-    // Wine numbers the waveOut devices' mixers first.
-    EXPECT_EQ(record->mixerId, waveOutGetNumDevs() + static_cast<DWORD>(waveInId));
+    // Wine numbers the waveIn devices' mixers after the waveOut devices' ones. Asked for the
+    // mixer of an open waveIn handle, it names the mixer of the same sound-server source:
+    // for the default source (the test microphone) that can be the mixer of its alias
+    // "PulseAudio Input", whose place in the list is not the test microphone's.
+    EXPECT_GE(record->mixerId, waveOutGetNumDevs());
+    EXPECT_LT(record->mixerId, mixerGetNumDevs());
+    MIXERCAPSW mixer = {};
+    ASSERT_EQ(mixerGetDevCapsW(record->mixerId, &mixer, sizeof(mixer)), MMSYSERR_NOERROR);
+    EXPECT_TRUE(mixer.szPname == kTestMicrophone || mixer.szPname == std::wstring(L"PulseAudio Input"))
+        << "the mixer of another source: " << std::string(mixer.szPname, mixer.szPname + wcslen(mixer.szPname));
     ASSERT_EQ(record->lines.size(), 1u);
     EXPECT_EQ(record->lines[0].dwComponentType, static_cast<DWORD>(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE));
     EXPECT_EQ(record->lines[0].cChannels, 1u);
