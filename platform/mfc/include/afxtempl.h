@@ -108,3 +108,63 @@ private:
     UINT m_hashSize = 17;
     INT_PTR m_count = 0;
 };
+
+// CArray: MFC's growable array template, as far as the deliverables use it. Header-only;
+// the elements live in a std::vector, so pointers to them change when it grows.
+template <typename TYPE, typename ARG_TYPE = const TYPE&>
+class CArray {
+public:
+    CArray() = default;
+
+    INT_PTR GetSize() const { return static_cast<INT_PTR>(m_items.size()); }
+    INT_PTR GetCount() const { return GetSize(); }
+    BOOL IsEmpty() const { return m_items.empty(); }
+    INT_PTR GetUpperBound() const { return GetSize() - 1; }
+    // nGrowBy is MFC's allocation step; the vector grows by its own rule instead.
+    void SetSize(INT_PTR nNewSize, INT_PTR /*nGrowBy*/ = -1)
+    {
+        m_items.resize(nNewSize > 0 ? static_cast<size_t>(nNewSize) : 0);
+    }
+
+    const TYPE& GetAt(INT_PTR nIndex) const { return m_items.at(static_cast<size_t>(nIndex)); }
+    TYPE& GetAt(INT_PTR nIndex) { return m_items.at(static_cast<size_t>(nIndex)); }
+    TYPE& ElementAt(INT_PTR nIndex) { return GetAt(nIndex); }
+    void SetAt(INT_PTR nIndex, ARG_TYPE newElement) { GetAt(nIndex) = newElement; }
+    const TYPE& operator[](INT_PTR nIndex) const { return GetAt(nIndex); }
+    TYPE& operator[](INT_PTR nIndex) { return GetAt(nIndex); }
+    const TYPE* GetData() const { return m_items.data(); }
+    TYPE* GetData() { return m_items.data(); }
+
+    // Returns the new element's index.
+    INT_PTR Add(ARG_TYPE newElement)
+    {
+        m_items.push_back(newElement);
+        return GetUpperBound();
+    }
+    // Grows the array when nIndex lies past its end, as MFC does.
+    void SetAtGrow(INT_PTR nIndex, ARG_TYPE newElement)
+    {
+        if (nIndex >= GetSize()) SetSize(nIndex + 1);
+        SetAt(nIndex, newElement);
+    }
+    void InsertAt(INT_PTR nIndex, ARG_TYPE newElement, INT_PTR nCount = 1)
+    {
+        if (nIndex > GetSize()) SetSize(nIndex);
+        m_items.insert(m_items.begin() + nIndex, static_cast<size_t>(nCount), newElement);
+    }
+    void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1)
+    {
+        m_items.erase(m_items.begin() + nIndex, m_items.begin() + nIndex + nCount);
+    }
+    void RemoveAll() { m_items.clear(); }
+    INT_PTR Append(const CArray& src)
+    {
+        const INT_PTR first = GetSize();
+        m_items.insert(m_items.end(), src.m_items.begin(), src.m_items.end());
+        return first;
+    }
+    void Copy(const CArray& src) { m_items = src.m_items; }
+
+private:
+    std::vector<TYPE> m_items;
+};

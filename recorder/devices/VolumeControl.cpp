@@ -1,0 +1,7 @@
+#include "VolumeControl.h"
+
+VolumeControl::~VolumeControl()
+{
+    if (endpointVolume)
+        endpointVolume->Release();
+}
