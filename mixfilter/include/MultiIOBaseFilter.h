@@ -36,7 +36,8 @@ public:
 
     // The hooks, in this order.
     virtual HRESULT CheckInputType(const CMediaType* pmt);
-    virtual void CompleteConnect(int nIndex, PIN_DIRECTION dir);
+    // A failure (no spare pin could be made) fails the pin's connection.
+    virtual HRESULT CompleteConnect(int nIndex, PIN_DIRECTION dir);
     virtual void BreakConnect(int nIndex);
     virtual HRESULT Receive(IMediaSample* pSample, int nIndex) = 0;
     // A buffer from output pin nOutputIndex's allocator carrying the flags and times that
@@ -60,17 +61,21 @@ public:
 
     // Identifiers are "Input N" and "Output N".
     STDMETHODIMP FindPin(LPCWSTR Id, IPin** ppPin) override;
+    // The kit's Stop under both locks: no Receive or EndOfStream hook is under way while the
+    // pins are made inactive, so a hook never delivers into an output queue being deleted.
+    STDMETHODIMP Stop() override;
 
 protected:
     typedef std::vector<std::unique_ptr<MediaTypeEntry>> MediaTypeList;
     typedef std::map<int, MediaTypeList> PinMediaTypeMap;
 
-    // Creates the initial pins and registers the types; later calls do nothing.
-    void CreateInitialPins();
+    // Creates the initial pins and registers the types; later calls do nothing. Fails, with
+    // the pins made so far kept, when a pin cannot be made: the filter is then unusable.
+    HRESULT CreateInitialPins();
     // nPinIndex -1: every pin of that direction; otherwise only the pin with that index.
     void AddInputMediaType(const GUID* pMajorType, const GUID* pSubType, const GUID* pFormatType, int nPinIndex);
     void AddOutputMediaType(const GUID* pMajorType, const GUID* pSubType, const GUID* pFormatType, int nPinIndex);
-    // Append one pin named after its index.
+    // Append one pin named after its index; no pin is added on failure.
     HRESULT CreateInputPin();
     HRESULT CreateOutputPin();
 

@@ -50,7 +50,9 @@ public:
     // No type until input pin 0 is connected.
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProperties) override;
-    // Through the output queue; S_OK and nothing delivered while the pin is inactive.
+    // Through the output queue; S_OK and nothing delivered while the pin is inactive. The
+    // locks held around the filter's Receive, EndOfStream and flush hooks keep Inactive from
+    // deleting the queue while one of them delivers.
     HRESULT Deliver(IMediaSample* pSample) override;
     HRESULT DeliverEndOfStream() override;
     HRESULT DeliverBeginFlush() override;

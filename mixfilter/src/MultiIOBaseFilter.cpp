@@ -44,19 +44,27 @@ CBasePin* CMultiIOBaseFilter::GetPin(int n)
     return m_OutputPins[static_cast<size_t>(n - inputs)];
 }
 
-void CMultiIOBaseFilter::CreateInitialPins()
+HRESULT CMultiIOBaseFilter::CreateInitialPins()
 {
-    if (!m_bPinsCreated) {
-        for (int i = GetInitialInputPinCount(); i > 0; --i) {
-            CreateInputPin();
-        }
-        for (int i = GetInitialOutputPinCount(); i > 0; --i) {
-            CreateOutputPin();
-        }
-        RegisterInputTypes();
-        RegisterOutputTypes();
+    if (m_bPinsCreated) {
+        return S_OK;
     }
     m_bPinsCreated = true;
+    for (int i = GetInitialInputPinCount(); i > 0; --i) {
+        HRESULT hr = CreateInputPin();
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    for (int i = GetInitialOutputPinCount(); i > 0; --i) {
+        HRESULT hr = CreateOutputPin();
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    RegisterInputTypes();
+    RegisterOutputTypes();
+    return S_OK;
 }
 
 template <class Pin>
@@ -98,18 +106,19 @@ HRESULT CMultiIOBaseFilter::CheckInputType(const CMediaType* pmt)
     return CheckMediaTypeLists(pmt, m_InputTypes, m_InputPinTypes);
 }
 
-void CMultiIOBaseFilter::CompleteConnect(int nIndex, PIN_DIRECTION dir)
+HRESULT CMultiIOBaseFilter::CompleteConnect(int nIndex, PIN_DIRECTION dir)
 {
     // While adding is allowed there is always one free pin at the end.
     if (dir == PINDIR_INPUT) {
         if (CanAddInputPin() && nIndex == static_cast<int>(m_InputPins.size()) - 1) {
-            CreateInputPin();
+            return CreateInputPin();
         }
     } else {
         if (CanAddOutputPin() && nIndex == static_cast<int>(m_OutputPins.size()) - 1) {
-            CreateOutputPin();
+            return CreateOutputPin();
         }
     }
+    return S_OK;
 }
 
 void CMultiIOBaseFilter::BreakConnect(int nIndex)
@@ -271,6 +280,13 @@ STDMETHODIMP CMultiIOBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin)
     *ppPin = pPin;
     pPin->AddRef();
     return S_OK;
+}
+
+STDMETHODIMP CMultiIOBaseFilter::Stop()
+{
+    CAutoLock filterLock(&m_csFilter);
+    CAutoLock receiveLock(&m_csReceive);
+    return CBaseFilter::Stop();
 }
 
 void CMultiIOBaseFilter::AddInputMediaType(const GUID* pMajorType, const GUID* pSubType, const GUID* pFormatType,

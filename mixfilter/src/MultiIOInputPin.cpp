@@ -42,10 +42,10 @@ HRESULT CMultiIOInputPin::BreakConnect()
 HRESULT CMultiIOInputPin::CompleteConnect(IPin* pReceivePin)
 {
     HRESULT hr = CBaseInputPin::CompleteConnect(pReceivePin);
-    if (SUCCEEDED(hr)) {
-        m_pMultiFilter->CompleteConnect(m_nIndex, PINDIR_INPUT);
+    if (FAILED(hr)) {
+        return hr;
     }
-    return hr;
+    return m_pMultiFilter->CompleteConnect(m_nIndex, PINDIR_INPUT);
 }
 
 STDMETHODIMP CMultiIOInputPin::EndOfStream()

@@ -67,10 +67,10 @@ HRESULT CMultiIOOutputPin::CheckMediaType(const CMediaType* pmt)
 HRESULT CMultiIOOutputPin::CompleteConnect(IPin* pReceivePin)
 {
     HRESULT hr = CBaseOutputPin::CompleteConnect(pReceivePin);
-    if (SUCCEEDED(hr)) {
-        m_pMultiFilter->CompleteConnect(m_nIndex, PINDIR_OUTPUT);
+    if (FAILED(hr)) {
+        return hr;
     }
-    return hr;
+    return m_pMultiFilter->CompleteConnect(m_nIndex, PINDIR_OUTPUT);
 }
 
 HRESULT CMultiIOOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType)

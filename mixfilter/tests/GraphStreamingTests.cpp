@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "GraphTesting.h"
 #include "PcmSource.h"
@@ -331,7 +332,7 @@ TEST_F(GraphStreamingTest, BuffersWithoutSampleProperties2GetFlagsTimesAndMediaT
     EXPECT_EQ(0u, pAllocator->Release());
 }
 
-TEST_F(GraphStreamingTest, SampleChangingToARefusedTypeEndsTheStreamWithoutReachingTheFilter)
+TEST_F(GraphStreamingTest, SampleChangingToARefusedTypeEndsTheStreamUntilTheNextFlushOrStop)
 {
     PcmSource* pSource = PcmSource::CreateManual();
     TestMultiFilter* pFilter = TestMultiFilter::Create();
@@ -346,28 +347,111 @@ TEST_F(GraphStreamingTest, SampleChangingToARefusedTypeEndsTheStreamWithoutReach
     CMediaType accepted;
     ASSERT_EQ(S_OK, CreateAudioMediaType(&otherRate, &accepted, TRUE));
     CMediaType refused(&MEDIATYPE_Video);
-    struct Case {
+    auto flush = [&] {
+        EXPECT_EQ(S_OK, pFilter->InputPin(0)->BeginFlush());
+        EXPECT_EQ(S_OK, pFilter->InputPin(0)->EndFlush());
+    };
+    auto restart = [&] {
+        EXPECT_EQ(S_OK, m_graph.Stop());
+        EXPECT_TRUE(SUCCEEDED(m_graph.Pause()));
+    };
+    struct Step {
         const char* name;
-        CMediaType* pType;
+        std::function<void()> before;
+        CMediaType* pType; // NULL: a plain sample
         HRESULT result;
         size_t receives;
         size_t endOfStreams;
-    } cases[] = {
-        {"accepted type", &accepted, S_OK, 1, 0},
-        {"refused type", &refused, VFW_E_INVALIDMEDIATYPE, 1, 1},
+    } steps[] = {
+        {"accepted type", [] {}, &accepted, S_OK, 1, 0},
+        {"refused type", [] {}, &refused, VFW_E_INVALIDMEDIATYPE, 1, 1},
+        {"plain sample after the refusal", [] {}, nullptr, VFW_E_RUNTIME_ERROR, 1, 1},
+        {"plain sample after a flush", flush, nullptr, S_OK, 2, 1},
+        {"refused type again", [] {}, &refused, VFW_E_INVALIDMEDIATYPE, 2, 2},
+        {"plain sample after the second refusal", [] {}, nullptr, VFW_E_RUNTIME_ERROR, 2, 2},
+        {"plain sample after stopping", restart, nullptr, S_OK, 3, 2},
     };
-    for (const Case& c : cases) {
+    for (const Step& step : steps) {
+        step.before();
         IMediaSample* pSample = samples.Make(Pattern(64, 4));
         ASSERT_NE(nullptr, pSample);
-        ASSERT_EQ(S_OK, pSample->SetMediaType(c.pType));
-        EXPECT_EQ(c.result, pInput->Receive(pSample)) << c.name;
-        EXPECT_EQ(c.receives, pFilter->Receives().size()) << c.name;
-        EXPECT_EQ(c.endOfStreams, pFilter->EndOfStreams().size()) << c.name;
-        EXPECT_EQ(0u, pSample->Release()) << c.name;
+        if (step.pType != nullptr) {
+            ASSERT_EQ(S_OK, pSample->SetMediaType(step.pType));
+        }
+        EXPECT_EQ(step.result, pInput->Receive(pSample)) << step.name;
+        EXPECT_EQ(step.receives, pFilter->Receives().size()) << step.name;
+        EXPECT_EQ(step.endOfStreams, pFilter->EndOfStreams().size()) << step.name;
+        EXPECT_EQ(0u, pSample->Release()) << step.name;
     }
-    EXPECT_EQ(1u, pSink->EndOfStreamThreads().size());
+    EXPECT_EQ(2u, pSink->EndOfStreamThreads().size());
 
     pInput->Release();
+    m_graph.Close();
+    EXPECT_EQ(0u, pSink->Release());
+    EXPECT_EQ(0u, pFilter->Release());
+    EXPECT_EQ(0u, pSource->Release());
+}
+
+TEST_F(GraphStreamingTest, StopWaitsForAReceiveThatIsPassingASampleOn)
+{
+    PcmSource* pSource = PcmSource::CreateManual();
+    TestFilterOptions options;
+    options.deliverDelayMs = 200; // long enough for an unguarded Stop to finish first
+    TestMultiFilter* pFilter = TestMultiFilter::Create(options);
+    TestSink* pSink = TestSink::Create(S_OK); // the output queue gets a thread
+    Build({pSource}, pFilter, pSink);
+    ASSERT_TRUE(SUCCEEDED(m_graph.Run()));
+
+    HRESULT delivered = E_PENDING;
+    std::thread streaming([&] { delivered = pSource->DeliverSample(Sample(256, 1)); });
+    ASSERT_TRUE(WaitFor([&] {
+        auto receives = pFilter->Receives();
+        return !receives.empty() && receives[0].hasBuffer;
+    }));
+    EXPECT_EQ(S_OK, m_graph.Stop());
+    const HRESULT resultWhenStopped = pFilter->Receives()[0].result;
+    streaming.join();
+
+    EXPECT_NE(E_PENDING, resultWhenStopped) << "Stop returned while the Receive went on";
+    auto receives = pFilter->Receives();
+    ASSERT_EQ(1u, receives.size());
+    EXPECT_TRUE(receives[0].hadQueue) << "the output was made inactive under the Receive";
+    EXPECT_EQ(S_OK, receives[0].result);
+    EXPECT_EQ(S_OK, delivered);
+    EXPECT_EQ(nullptr, pFilter->OutputPin(0)->OutputQueue());
+
+    m_graph.Close();
+    EXPECT_EQ(0u, pSink->Release());
+    EXPECT_EQ(0u, pFilter->Release());
+    EXPECT_EQ(0u, pSource->Release());
+}
+
+TEST_F(GraphStreamingTest, StoppingWhileTheStreamingThreadDeliversManyTimesOver)
+{
+    const int rounds = 150;
+    PcmSource* pSource = PcmSource::Create();
+    for (int i = 0; i < 400; ++i) {
+        pSource->QueueSample(Sample(64, static_cast<BYTE>(i)));
+    }
+    TestMultiFilter* pFilter = TestMultiFilter::Create();
+    TestSink* pSink = TestSink::Create(S_OK);
+    Build({pSource}, pFilter, pSink);
+
+    for (int round = 0; round < rounds; ++round) {
+        const size_t before = pFilter->Receives().size();
+        ASSERT_TRUE(SUCCEEDED(m_graph.Run())) << "round " << round;
+        ASSERT_TRUE(WaitFor([&] { return pFilter->Receives().size() > before; })) << "round " << round;
+        ASSERT_EQ(S_OK, m_graph.Stop()) << "round " << round;
+        ASSERT_EQ(nullptr, pFilter->OutputPin(0)->OutputQueue()) << "round " << round;
+    }
+    for (const auto& receive : pFilter->Receives()) {
+        ASSERT_NE(E_PENDING, receive.result);
+        // A sample went on only into a queue that was still there.
+        if (receive.result == S_OK) {
+            ASSERT_TRUE(receive.hadQueue);
+        }
+    }
+
     m_graph.Close();
     EXPECT_EQ(0u, pSink->Release());
     EXPECT_EQ(0u, pFilter->Release());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphTesting.h"
+#include "NothrowAllocationFaults.h"
 #include "PcmSource.h"
 #include "TestMultiFilter.h"
 #include "TestSink.h"
@@ -216,6 +217,25 @@ TEST_F(PinLifecycleTest, SpareInputPinsComeAndGoWithConnections)
 
     ASSERT_EQ(S_OK, m_graph.DisconnectBoth(m_pFilter->InputPin(0)));
     EXPECT_EQ((Ids{L"Input 0", L"Output 0"}), PinIds(m_pFilter));
+}
+
+TEST_F(PinLifecycleTest, SparePinThatCannotBeMadeFailsTheConnection)
+{
+    TestFilterOptions options;
+    options.canAddInput = true;
+    BuildWithTwoSources(options);
+    {
+        NothrowAllocationFaults noPin(sizeof(CMultiIOInputPin), 0);
+        EXPECT_TRUE(FAILED(m_graph.Connect(m_sources[0]->Pin(), m_pFilter->InputPin(0))));
+        EXPECT_EQ(1, noPin.Failed());
+    }
+    EXPECT_FALSE(m_pFilter->InputPin(0)->IsConnected());
+    EXPECT_FALSE(m_sources[0]->Pin()->IsConnected());
+    EXPECT_EQ((std::vector<std::wstring>{L"Input 0", L"Output 0"}), PinIds(m_pFilter));
+
+    // With memory again the connection is made, and with it the spare pin.
+    EXPECT_EQ(S_OK, m_graph.Connect(m_sources[0]->Pin(), m_pFilter->InputPin(0)));
+    EXPECT_EQ((std::vector<std::wstring>{L"Input 0", L"Input 1", L"Output 0"}), PinIds(m_pFilter));
 }
 
 TEST_F(PinLifecycleTest, OnlyTheLastSparePinGoesAndOnlyWhenFree)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "GraphTesting.h"
@@ -27,6 +29,29 @@ CMediaType AudioType(const GUID& subtype, const GUID& format)
     type.SetFormatType(&format);
     return type;
 }
+
+// The slot of a virtual operation in its class's primary virtual table. g++ follows the
+// Itanium C++ ABI, where a pointer to a virtual member holds the slot's byte offset plus 1.
+template <typename MemberFunction>
+std::ptrdiff_t VirtualSlot(MemberFunction function)
+{
+    struct {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adj;
+    } representation;
+    static_assert(sizeof(representation) == sizeof(function), "Itanium member pointer");
+    std::memcpy(&representation, &function, sizeof(representation));
+    if ((representation.ptr & 1) == 0 || representation.adj != 0) {
+        return -1; // not a virtual operation of the primary table
+    }
+    return static_cast<std::ptrdiff_t>((representation.ptr - 1) / sizeof(void*));
+}
+
+// The kit's filter with one operation added: its slot is the first after the kit's table.
+class KitFilterWithOneMore : public CBaseFilter {
+public:
+    virtual void FirstOperationAfterTheKit() = 0;
+};
 
 class PinsAndTypesTest : public ::testing::Test {
 protected:
@@ -252,6 +277,33 @@ TEST_F(PinsAndTypesTest, SetMediaTypeIsReachedFromTheFilterInterface)
     EXPECT_EQ(0u, pCreated->Release());
 }
 
+TEST_F(PinsAndTypesTest, HooksKeepTheirSlotsRightAfterTheKitsOperations)
+{
+    // Programs compiled against this declaration call SetMediaType by its slot.
+    typedef CMultiIOBaseFilter F;
+    const std::ptrdiff_t hooks[] = {
+        VirtualSlot(&F::CheckInputType),  VirtualSlot(&F::CompleteConnect),
+        VirtualSlot(&F::BreakConnect),    VirtualSlot(&F::Receive),
+        VirtualSlot(&F::InitializeOutputSample), VirtualSlot(&F::GetInitialInputPinCount),
+        VirtualSlot(&F::GetInitialOutputPinCount), VirtualSlot(&F::CanAddInputPin),
+        VirtualSlot(&F::CanAddOutputPin), VirtualSlot(&F::RegisterInputTypes),
+        VirtualSlot(&F::RegisterOutputTypes), VirtualSlot(&F::DecideBufferSize),
+        VirtualSlot(&F::CheckOutputType), VirtualSlot(&F::GetMediaType),
+        VirtualSlot(&F::SetMediaType),    VirtualSlot(&F::EndOfStream),
+        VirtualSlot(&F::BeginFlush),      VirtualSlot(&F::EndFlush),
+        VirtualSlot(&F::NewSegment),
+    };
+    const std::ptrdiff_t first = VirtualSlot(&KitFilterWithOneMore::FirstOperationAfterTheKit);
+    ASSERT_GT(first, 0);
+    for (size_t i = 0; i < std::size(hooks); ++i) {
+        EXPECT_EQ(first + static_cast<std::ptrdiff_t>(i), hooks[i]) << "hook " << i;
+    }
+    // Overrides of the kit's operations take the kit's slots, not new ones.
+    EXPECT_EQ(VirtualSlot(&CBaseFilter::Stop), VirtualSlot(&F::Stop));
+    EXPECT_EQ(VirtualSlot(&CBaseFilter::FindPin), VirtualSlot(&F::FindPin));
+    EXPECT_EQ(VirtualSlot(&CBaseFilter::GetPin), VirtualSlot(&F::GetPin));
+}
+
 TEST_F(PinsAndTypesTest, PerPinEntriesGoToTheMapOfTheirDirection)
 {
     TestFilterOptions options;
@@ -273,7 +325,7 @@ TEST_F(PinsAndTypesTest, PerPinEntriesGoToTheMapOfTheirDirection)
 TEST_F(PinsAndTypesTest, SecondCreateInitialPinsDoesNothing)
 {
     TestMultiFilter* pFilter = TestMultiFilter::Create();
-    pFilter->CreateInitialPins();
+    EXPECT_EQ(S_OK, pFilter->CreateInitialPins());
     EXPECT_EQ(2, pFilter->GetPinCount());
     EXPECT_EQ(1, pFilter->RegisterInputCalls());
     EXPECT_EQ(1, pFilter->RegisterOutputCalls());

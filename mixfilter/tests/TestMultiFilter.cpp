@@ -51,18 +51,28 @@ void TestMultiFilter::RegisterOutputTypes()
 HRESULT TestMultiFilter::Receive(IMediaSample* pSample, int nIndex)
 {
     RaiseMax(m_maxConcurrent, ++m_concurrent);
+    size_t record;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_receives.push_back({nIndex, GetCurrentThreadId()});
+        record = m_receives.size();
+        m_receives.push_back({nIndex, GetCurrentThreadId(), false, false, E_PENDING});
     }
     if (m_options.receiveDelayMs != 0) {
         Sleep(m_options.receiveDelayMs);
     }
     HRESULT hr = S_OK;
+    bool hadQueue = false;
     if (m_options.forwardSamples) {
         IMediaSample* pOut = nullptr;
         hr = InitializeOutputSample(pSample, &pOut, nIndex, 0);
         if (SUCCEEDED(hr)) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_receives[record].hasBuffer = true;
+            }
+            if (m_options.deliverDelayMs != 0) {
+                Sleep(m_options.deliverDelayMs);
+            }
             BYTE* pIn = nullptr;
             BYTE* pOutData = nullptr;
             pSample->GetPointer(&pIn);
@@ -70,9 +80,15 @@ HRESULT TestMultiFilter::Receive(IMediaSample* pSample, int nIndex)
             long length = std::min(pSample->GetActualDataLength(), pOut->GetSize());
             std::memcpy(pOutData, pIn, static_cast<size_t>(length));
             pOut->SetActualDataLength(length);
+            hadQueue = OutputPin(0)->OutputQueue() != nullptr;
             hr = OutputPin(0)->Deliver(pOut);
             pOut->Release();
         }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_receives[record].result = hr;
+        m_receives[record].hadQueue = hadQueue;
     }
     --m_concurrent;
     return hr;

@@ -22,6 +22,7 @@ struct TestFilterOptions {
     bool forwardSamples = true;
     bool forwardControl = true; // end of stream and flushes go on through output 0
     DWORD receiveDelayMs = 0;
+    DWORD deliverDelayMs = 0; // between getting the output buffer and passing it on
     long bufferSize = 8192;
 };
 
@@ -30,6 +31,9 @@ public:
     struct ReceiveRecord {
         int index;
         DWORD threadId;
+        bool hasBuffer;     // an output buffer was got for the sample
+        bool hadQueue;      // output 0 still had its queue when the sample was passed on
+        HRESULT result;     // E_PENDING until the hook returns
     };
 
     // A new filter with one reference, which the caller owns.

@@ -68,9 +68,9 @@ public:
     // when the offset lies outside the block.
     int Seek(unsigned char*& position, int offset);
     void ResetPtr(unsigned char*& position);
-    // Moves the write and read positions to the payload start; the total length stays, so
-    // following Writes overwrite the records from the first on, and the length grows only
-    // when they reach past the last one.
+    // Moves the write and read positions to the payload start. Following Writes replace the
+    // records from the first on, one whole record each, whatever its size: the records behind
+    // a replaced one move to follow the new one, and Writes past the last record append.
     void ResetPtr();
 
     void GetBufType(unsigned char& type);
@@ -85,6 +85,7 @@ private:
     void Init();
     int seek(unsigned char*& position, int offset);
     unsigned long long write(unsigned char* data, unsigned long long n, unsigned long long x);
+    unsigned long long Overwrite(unsigned char* data, unsigned long long n, unsigned long long x);
     unsigned long long read(unsigned char* out, unsigned long long n, unsigned long long p);
     unsigned long long insert(unsigned char* data, unsigned long long n,
                               unsigned long long p);
@@ -94,6 +95,7 @@ private:
     unsigned long long BlockSizeFor(unsigned long long n) const;
     unsigned long long HeldLength();
     unsigned long long HeldFor(unsigned long long total) const;
+    unsigned long long RecordSpan(unsigned long long at, unsigned long long held) const;
     unsigned long long Offset(const unsigned char* position) const;
     unsigned char* PositionAt(unsigned long long offset) const;
     bool ReplaceBlock(unsigned long long size, unsigned long long keep);

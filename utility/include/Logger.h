@@ -59,7 +59,8 @@ public:
     LogLevel setLogLevel(LogLevel level);
     LogLevel getLogLevel();
 
-    // The handle of an appender is its pointer value.
+    // Each addition gets a handle of its own, never 0 and never given again by this logger
+    // (so the same appender added twice has two). 0 only when the handles are used up.
     int addAppender(Appender* appender);
     bool removeAppender(int handle);
     // Create, open and add an appender of their kind; 0 when it cannot be opened.
@@ -81,7 +82,13 @@ private:
     LogLevel m_level;
     LogLevel m_pendingLevel;
     std::wostringstream m_stream;
-    std::list<Appender*> m_appenders;
+    struct Entry {
+        int handle;
+        Appender* appender;
+    };
+
+    std::list<Entry> m_appenders;
+    int m_lastHandle;
     bool m_threadSafe;
     bool m_open;
     CRITICAL_SECTION m_lock;

@@ -17,11 +17,12 @@ public:
     // Null or empty className: a fresh GUID text. A class name that exists already gives
     // an object without a window.
     CMsgWnd(wchar_t* className = nullptr, HWND parent = nullptr);
-    // Copies refer to the same window but are not routed its messages. Assignment closes the
-    // object's own window first.
+    // Copies refer to the same window but are not routed its messages, and never close it.
+    // Assignment closes the object's own window first.
     CMsgWnd(const CMsgWnd& other);
     CMsgWnd& operator=(const CMsgWnd& other);
-    // Closes the window (WM_CLOSE) and stops routing its messages to this object.
+    // Closes the window routed to this object (WM_CLOSE) and stops the routing; an object
+    // that only copied a handle closes nothing.
     ~CMsgWnd();
 
     // Called for every message of the window; the result does not change what the window

@@ -223,13 +223,14 @@ unsigned long long CHeaderBuffer::Write(unsigned char* data, unsigned long long 
 }
 
 // The reserve only makes room: the write position always moves behind the new record.
-// A record written over others (after ResetPtr) leaves the total length as it was: counting
-// it once more would claim bytes behind the last record that no record holds.
+// A write position inside the packet (after ResetPtr) replaces the record there.
 unsigned long long CHeaderBuffer::write(unsigned char* data, unsigned long long n,
                                         unsigned long long x)
 {
     if (!data || n > kMaxCount - x)
         return 0;
+    if (m_block && Offset(m_writePos) < HeldLength())
+        return Overwrite(data, n, x);
     const unsigned long long total = GetBufferLen();
     if (!MakeRoom(n + x))
         return 0;
@@ -241,6 +242,48 @@ unsigned long long CHeaderBuffer::write(unsigned char* data, unsigned long long 
     }
     UpdateBufferLen(std::max(total, Offset(m_writePos)));
     return n;
+}
+
+// Replaces the whole record at the write position and moves the records behind it to follow
+// the new one: writing only over its bytes would leave the next record's start inside the old
+// bytes whenever the sizes differ.
+unsigned long long CHeaderBuffer::Overwrite(unsigned char* data, unsigned long long n,
+                                            unsigned long long x)
+{
+    const unsigned long long held = HeldLength();
+    const unsigned long long at = Offset(m_writePos);
+    const unsigned long long replaced = RecordSpan(at, held);
+    const unsigned long long tail = held - at - replaced;
+    if (n + x > kMaxCount - held)
+        return 0;
+    const unsigned long long total = held - replaced + n + kPrefix;
+    // Growing puts the write position behind the packet; the record still goes at its place.
+    ReAllocateBuffer(held - replaced + n + x);
+    m_writePos = PositionAt(at);
+    if (!m_block || held - replaced + n + x > m_capacity)
+        return 0;
+    {
+        nsHelper::CScopedNsLock hold(&m_lock);
+        unsigned char* record = m_block + at;
+        memmove(record + n + kPrefix, record + replaced, tail);
+        StoreLength(record, n + kPrefix);
+        memcpy(record + kPrefix, data, n);
+        m_writePos = record + n + kPrefix;
+    }
+    UpdateBufferLen(total);
+    return n;
+}
+
+// The bytes of the record at packet offset at: its length, when a record there can have it;
+// otherwise the rest of the packet, which then holds no record that could be read.
+unsigned long long CHeaderBuffer::RecordSpan(unsigned long long at, unsigned long long held) const
+{
+    if (held - at >= kPrefix) {
+        const unsigned long long length = LoadLength(m_block + at);
+        if (length >= kPrefix && length <= held - at)
+            return length;
+    }
+    return held - at;
 }
 
 unsigned long long CHeaderBuffer::Read(unsigned char* out, unsigned long long n,

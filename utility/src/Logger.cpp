@@ -1,7 +1,7 @@
 #include "Logger.h"
 
 #include <cstdarg>
-#include <cstdint>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,11 +19,6 @@ namespace {
 const wchar_t* const kLevelNames[] = {L"", L"FATAL", L"ERROR", L"WARNING",
                                       L"INFO", L"DEBUG", L"TRACE"};
 
-int HandleOf(const Appender* appender)
-{
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(appender));
-}
-
 std::wstring TimeText(const std::wstring& format)
 {
     if (format.empty())
@@ -39,7 +34,7 @@ std::wstring TimeText(const std::wstring& format)
 } // namespace
 
 Logger::Logger()
-    : m_level(LOG_OFF), m_pendingLevel(LOG_OFF), m_threadSafe(false), m_open(false)
+    : m_level(LOG_OFF), m_pendingLevel(LOG_OFF), m_lastHandle(0), m_threadSafe(false), m_open(false)
 {
 }
 
@@ -47,9 +42,9 @@ Logger::Logger()
 Logger::~Logger()
 {
     close();
-    for (Appender* appender : m_appenders) {
-        if (appender && appender->owned())
-            _dispose(appender);
+    for (const Entry& entry : m_appenders) {
+        if (entry.appender && entry.appender->owned())
+            _dispose(entry.appender);
     }
     m_appenders.clear();
 }
@@ -72,9 +67,9 @@ bool Logger::close()
     if (!m_open)
         return false;
     _lock();
-    for (Appender* appender : m_appenders) {
-        if (appender && appender->owned())
-            _dispose(appender);
+    for (const Entry& entry : m_appenders) {
+        if (entry.appender && entry.appender->owned())
+            _dispose(entry.appender);
     }
     m_appenders.clear();
     _unlock();
@@ -131,9 +126,9 @@ int Logger::_doLog(LogLevel level, const wchar_t* text)
     try {
         const std::wstring line =
             TimeText(m_timeFormat) + L" - " + kLevelNames[level] + L" - " + text;
-        for (Appender* appender : m_appenders) {
-            if (appender)
-                appender->write(line);
+        for (const Entry& entry : m_appenders) {
+            if (entry.appender)
+                entry.appender->write(line);
         }
     } catch (...) {
     }
@@ -191,12 +186,18 @@ LogLevel Logger::getLogLevel()
     return m_level;
 }
 
+// Handles are counted, not taken from the pointer: a pointer cut to an int could be 0 or
+// the same for two appenders, and one removal would then take the wrong one.
 int Logger::addAppender(Appender* appender)
 {
     _lock();
-    m_appenders.push_back(appender);
+    int handle = 0;
+    if (m_lastHandle < INT_MAX) {
+        handle = ++m_lastHandle;
+        m_appenders.push_back({handle, appender});
+    }
     _unlock();
-    return HandleOf(appender);
+    return handle;
 }
 
 bool Logger::removeAppender(int handle)
@@ -204,9 +205,9 @@ bool Logger::removeAppender(int handle)
     _lock();
     bool found = false;
     for (auto it = m_appenders.begin(); it != m_appenders.end(); ++it) {
-        if (HandleOf(*it) == handle) {
-            if (*it && (*it)->owned())
-                _dispose(*it);
+        if (it->handle == handle) {
+            if (it->appender && it->appender->owned())
+                _dispose(it->appender);
             m_appenders.erase(it);
             found = true;
             break;
@@ -230,7 +231,10 @@ int Logger::_addOpened(Appender* appender, OpenType openType)
         delete appender;
         return 0;
     }
-    return addAppender(appender);
+    const int handle = addAppender(appender);
+    if (!handle)
+        _dispose(appender);
+    return handle;
 }
 
 int Logger::addDebugAppender()

@@ -15,6 +15,14 @@ int RegisterMessage(const wchar_t* text)
     return static_cast<int>(RegisterWindowMessageW(text));
 }
 
+// Copies share the handle of a window that only its creator receives; only that object
+// may close it.
+bool IsRoutedTo(HWND window, const CMsgWnd* object)
+{
+    CMsgWnd* routed = nullptr;
+    return window && g_windows.Lookup(window, routed) && routed == object;
+}
+
 } // namespace
 
 WindowMap& TheWindowMap()
@@ -44,8 +52,7 @@ CMsgWnd::CMsgWnd(const CMsgWnd& other)
 // would stay routed to this object and reach it after its destruction.
 CMsgWnd& CMsgWnd::operator=(const CMsgWnd& other)
 {
-    CMsgWnd* routed = nullptr;
-    if (m_hWnd && m_hWnd != other.m_hWnd && g_windows.Lookup(m_hWnd, routed) && routed == this)
+    if (m_hWnd != other.m_hWnd && IsRoutedTo(m_hWnd, this))
         SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
     m_bFirst = other.m_bFirst;
     m_bSecond = other.m_bSecond;
@@ -54,15 +61,14 @@ CMsgWnd& CMsgWnd::operator=(const CMsgWnd& other)
     return *this;
 }
 
+// A copy closes nothing: the window is the original's, or, once the original is gone, the
+// handle may belong to another window by now.
 CMsgWnd::~CMsgWnd()
 {
-    if (!m_hWnd)
+    if (!IsRoutedTo(m_hWnd, this))
         return;
     SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
-    // Only this object's own entry: a copy must not take the routing of the original.
-    CMsgWnd* routed = nullptr;
-    if (g_windows.Lookup(m_hWnd, routed) && routed == this)
-        g_windows.RemoveKey(m_hWnd);
+    g_windows.RemoveKey(m_hWnd);
 }
 
 LRESULT CMsgWnd::WalkMessage(UINT, WPARAM, LPARAM)

@@ -181,6 +181,14 @@ int CUtil::DeleteDirectory(const wchar_t* folder)
 {
     if (!folder || !*folder)
         return 0;
+    // A link (symbolic link or junction) goes itself: searching through it would empty the
+    // folder it points to, which is not ours to delete.
+    std::wstring named(folder);
+    while (named.size() > 1 && IsSeparator(named.back()))
+        named.pop_back();
+    const DWORD attributes = GetFileAttributesW(named.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return RemoveDirectoryW(named.c_str()) ? 1 : 0;
     // Without its separator the entries' names would be joined onto the folder's own name
     // and other files than the folder's could be hit.
     std::wstring base(folder);
@@ -197,7 +205,9 @@ int CUtil::DeleteDirectory(const wchar_t* folder)
         // An entry whose full name does not fit the name buffer stays, and so does the folder.
         if (name.size() + 1 >= kDeleteNameBuffer)
             continue;
-        if (find.IsDirectory())
+        if (find.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) && find.IsDirectory())
+            RemoveDirectoryW(name.c_str());
+        else if (find.IsDirectory())
             DeleteDirectory((name + L'\\').c_str());
         else
             DeleteFileW(name.c_str());

@@ -2,8 +2,6 @@
 
 #include "Util.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <objbase.h>
 #include <ole2.h>
 #include <shellapi.h>
@@ -151,19 +149,14 @@ void CUtil::SimpleRunApp(HANDLE* process, wchar_t* file, wchar_t* folder, wchar_
         WaitForSingleObject(info.hProcess, timeout);
 }
 
+// The runtime's own standard output stream is reopened on the new console: the stream stays
+// the runtime's (nothing is copied over its structure, whose layout is the runtime's affair)
+// and no second stream is left open. A process that has a console already keeps its standard
+// output where it goes (a file or pipe it was redirected to, say).
 void CUtil::InitConsoleWindow()
 {
-    AllocConsole();
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!output || output == INVALID_HANDLE_VALUE)
+    if (AllocConsole() && !_wfreopen(L"CONOUT$", L"w", stdout))
         return;
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(output), _O_TEXT);
-    if (descriptor == -1)
-        return;
-    FILE* stream = _fdopen(descriptor, "w");
-    if (!stream)
-        return;
-    *stdout = *stream;
     setvbuf(stdout, nullptr, _IONBF, 0);
 }
 

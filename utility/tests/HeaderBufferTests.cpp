@@ -34,7 +34,7 @@ std::vector<std::string> Records(CHeaderBuffer& packet)
         if (packet.Read(prefix, 8, at) != 8)
             break;
         const unsigned long long length = LengthAt(prefix);
-        if (length < 8)
+        if (length < 8 || length > payload - at)
             break;
         std::string record(length - 8, '\0');
         if (length > 8 &&
@@ -391,19 +391,70 @@ TEST(CHeaderBufferTest, ReserveOnlyMakesRoom)
     EXPECT_EQ(packet.GetBufferLen(), 48u + 3 * 9);
 }
 
-// The length covers the records and nothing behind them, whether the writes stay within the
-// old records or reach past them.
-TEST(CHeaderBufferTest, ResetPtrMakesTheNextWritesOverwriteTheRecords)
+// After ResetPtr each Write replaces one record, from the first on, whatever the sizes of the
+// old and the new record; the records behind it follow the new one, and writes that reach
+// past the last record append. The packet always parses into exactly those records.
+struct OverwriteCase {
+    const char* name;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const OverwriteCase& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+class CHeaderBufferOverwrite : public ::testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(CHeaderBufferOverwrite, WritesAfterResetPtrReplaceWholeRecords)
+{
+    const OverwriteCase& c = GetParam();
     CHeaderBuffer packet;
-    packet.Write(U("aaa"), 3, 0);
-    packet.Write(U("bbb"), 3, 0);
+    packet.SetIpAddr(U("10.0.0.7"));
+    packet.SetBufType(5);
+    for (const std::string& record : c.before)
+        ASSERT_EQ(packet.Write(U(record.c_str()), record.size(), 0), record.size());
     packet.ResetPtr();
-    packet.Write(U("ccc"), 3, 0);
-    EXPECT_EQ(Export(packet), MakePacket("", 0, {"ccc", "bbb"}));
-    packet.Write(U("ddd"), 3, 0);
-    packet.Write(U("eee"), 3, 0);
-    EXPECT_EQ(Export(packet), MakePacket("", 0, {"ccc", "ddd", "eee"}));
+    for (const std::string& record : c.after)
+        ASSERT_EQ(packet.Write(U(record.c_str()), record.size(), 0), record.size());
+
+    EXPECT_EQ(Records(packet), c.expected);
+    const Bytes expected = MakePacket("10.0.0.7", 5, c.expected);
+    EXPECT_EQ(packet.GetBufferLen(), expected.size());
+    EXPECT_EQ(Export(packet), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, CHeaderBufferOverwrite,
+    ::testing::Values(
+        OverwriteCase{"ShorterRecord", {"aaaa", "bbb"}, {"c"}, {"c", "bbb"}},
+        OverwriteCase{"SameSize", {"aaa", "bbb"}, {"ccc"}, {"ccc", "bbb"}},
+        OverwriteCase{"SameSizeThenPastTheEnd", {"aaa", "bbb"}, {"ccc", "ddd", "eee"}, {"ccc", "ddd", "eee"}},
+        OverwriteCase{"LongerRecord", {"a", "bb", "ccc"}, {"xxxxxxxx"}, {"xxxxxxxx", "bb", "ccc"}},
+        OverwriteCase{"MixedSizes", {"a", "bbbb", "cc"}, {"xxxxxx", "y"}, {"xxxxxx", "y", "cc"}},
+        OverwriteCase{"EveryRecordAndOneMore", {"aaaa", "bbbb"}, {"c", "d", "e"}, {"c", "d", "e"}},
+        OverwriteCase{"EmptyRecords", {"", "abc", ""}, {"wxyz", ""}, {"wxyz", "", ""}},
+        OverwriteCase{"RecordLargerThanTheBlock", {"aa", "bb"}, {std::string(70000, 'g')},
+                      {std::string(70000, 'g'), "bb"}},
+        OverwriteCase{"SmallRecordOverALargeOne", {std::string(70000, 'g'), "tail"}, {"s"}, {"s", "tail"}}),
+    [](const ::testing::TestParamInfo<OverwriteCase>& info) { return std::string(info.param.name); });
+
+// A record whose length does not fit the packet describes nothing behind it either: the
+// record written at its place replaces the rest of the packet.
+TEST(CHeaderBufferTest, OverwritingARecordWithALyingLengthReplacesTheRest)
+{
+    for (unsigned long long lie : {0ULL, 5ULL, 1000ULL, ~0ULL}) {
+        SCOPED_TRACE(lie);
+        Bytes imported = MakePacket("1.2.3.4", 2, {"alpha", "beta"});
+        PutLength(imported, 48, lie);
+        CHeaderBuffer packet;
+        ASSERT_EQ(packet.FromString(imported.data(), imported.size()), imported.size());
+        packet.ResetPtr();
+        ASSERT_EQ(packet.Write(U("x"), 1, 0), 1u);
+        EXPECT_EQ(Export(packet), MakePacket("1.2.3.4", 2, {"x"}));
+    }
 }
 
 struct SeekCase {

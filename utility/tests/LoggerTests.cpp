@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cwctype>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,10 +46,44 @@ private:
     int* m_destroyed;
 };
 
-int HandleOf(const Tavrin::Appender* appender)
-{
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(appender));
-}
+// Two appenders whose addresses are 4 GB apart and whose low 32 bits are all 0.
+class AppendersFourGigabytesApart {
+public:
+    AppendersFourGigabytesApart()
+    {
+        const SIZE_T span = SIZE_T(1) << 33;
+        m_region = VirtualAlloc(nullptr, span, MEM_RESERVE, PAGE_NOACCESS);
+        if (!m_region)
+            return;
+        const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(m_region) + kFourGigabytes - 1) &
+                                       ~(kFourGigabytes - 1);
+        first = Place(aligned);
+        second = Place(aligned + kFourGigabytes);
+    }
+    ~AppendersFourGigabytesApart()
+    {
+        for (RecordingAppender* appender : {first, second})
+            if (appender)
+                appender->~RecordingAppender();
+        if (m_region)
+            VirtualFree(m_region, 0, MEM_RELEASE);
+    }
+    AppendersFourGigabytesApart(const AppendersFourGigabytesApart&) = delete;
+    AppendersFourGigabytesApart& operator=(const AppendersFourGigabytesApart&) = delete;
+
+    RecordingAppender* first = nullptr;
+    RecordingAppender* second = nullptr;
+
+private:
+    static constexpr std::uintptr_t kFourGigabytes = std::uintptr_t(1) << 32;
+    static RecordingAppender* Place(std::uintptr_t address)
+    {
+        void* page = VirtualAlloc(reinterpret_cast<void*>(address), sizeof(RecordingAppender), MEM_COMMIT,
+                                  PAGE_READWRITE);
+        return page ? new (page) RecordingAppender(false) : nullptr;
+    }
+    void* m_region = nullptr;
+};
 
 } // namespace
 
@@ -223,18 +258,63 @@ TEST(LoggerTest, AddAndRemoveAppenders)
     int destroyed = 0;
     RecordingAppender kept(false, &destroyed);
     auto* owned = new RecordingAppender(true, &destroyed);
-    EXPECT_EQ(logger.addAppender(&kept), HandleOf(&kept));
-    EXPECT_EQ(logger.addAppender(owned), HandleOf(owned));
+    const int keptHandle = logger.addAppender(&kept);
+    const int ownedHandle = logger.addAppender(owned);
+    EXPECT_NE(keptHandle, 0);
+    EXPECT_NE(ownedHandle, 0);
+    EXPECT_NE(keptHandle, ownedHandle);
 
-    EXPECT_TRUE(logger.removeAppender(HandleOf(&kept)));
-    EXPECT_FALSE(logger.removeAppender(HandleOf(&kept)));
+    EXPECT_TRUE(logger.removeAppender(keptHandle));
+    EXPECT_FALSE(logger.removeAppender(keptHandle));
     EXPECT_EQ(destroyed, 0) << "an appender that is not owned is only dropped";
     EXPECT_EQ(kept.closed, 0);
 
-    EXPECT_TRUE(logger.removeAppender(HandleOf(owned)));
+    EXPECT_TRUE(logger.removeAppender(ownedHandle));
     EXPECT_EQ(destroyed, 1) << "an owned appender is closed and destroyed";
-    EXPECT_FALSE(logger.removeAppender(HandleOf(owned)));
+    EXPECT_FALSE(logger.removeAppender(ownedHandle));
     EXPECT_FALSE(logger.removeAppender(0));
+}
+
+// Where the appenders lie in memory does not matter: pointers that agree in their low 32
+// bits (here all 0, the failure value) still get distinct handles.
+TEST(LoggerTest, HandlesAreUniqueForTheLoggersLifeAndNeverZero)
+{
+    AppendersFourGigabytesApart appenders;
+    ASSERT_NE(appenders.first, nullptr);
+    ASSERT_NE(appenders.second, nullptr);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(appenders.first) & 0xFFFFFFFFu, 0u);
+
+    Logger logger;
+    logger.open(false, Tavrin::LOG_INFO, L"");
+    const int first = logger.addAppender(appenders.first);
+    const int second = logger.addAppender(appenders.second);
+    EXPECT_NE(first, 0);
+    EXPECT_NE(second, 0);
+    EXPECT_NE(first, second);
+
+    EXPECT_TRUE(logger.removeAppender(second));
+    logger.log(Tavrin::LOG_INFO, L"x");
+    EXPECT_EQ(appenders.first->lines, std::vector<std::wstring>{L" - INFO - x"})
+        << "removing the second appender left the first in the list";
+    EXPECT_TRUE(appenders.second->lines.empty());
+
+    // The same appender added again, or twice, gets a new handle each time; a removed handle
+    // never comes back.
+    const int again = logger.addAppender(appenders.second);
+    const int twice = logger.addAppender(appenders.second);
+    for (int handle : {again, twice}) {
+        EXPECT_NE(handle, 0);
+        EXPECT_NE(handle, first);
+        EXPECT_NE(handle, second);
+    }
+    EXPECT_NE(again, twice);
+    EXPECT_FALSE(logger.removeAppender(second));
+    EXPECT_TRUE(logger.removeAppender(again));
+    logger.log(Tavrin::LOG_INFO, L"y");
+    EXPECT_EQ(appenders.second->lines, std::vector<std::wstring>{L" - INFO - y"})
+        << "each handle removes its own entry";
+    EXPECT_TRUE(logger.removeAppender(twice));
+    EXPECT_TRUE(logger.removeAppender(first));
 }
 
 TEST(LoggerTest, CloseDestroysOwnedAppendersOnly)

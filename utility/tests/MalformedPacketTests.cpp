@@ -196,6 +196,8 @@ TEST_F(MalformedPackets, LyingPacketsStayInsideTheirBlocks)
         }
         // The packet may still be worked on: all of it stays in the block.
         reused.Write(input, std::min<size_t>(c.bytes.size(), 20), 0);
+        reused.ResetPtr();
+        reused.Write(input, std::min<size_t>(c.bytes.size(), 5), 0);
         reused.Cut(Out(16), 16, 3);
         reused.Insert(input, std::min<size_t>(c.bytes.size(), 7), 0);
         const unsigned long long length = reused.ToString(nullptr, 0);

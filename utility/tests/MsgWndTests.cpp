@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,5 +256,44 @@ TEST(CMsgWnd, CopiesShareTheWindowButNotItsMessages)
 
     SendMessageW(original.m_hWnd, WM_USER + 1, 0, 0);
     EXPECT_TRUE(original.Saw(WM_USER + 1));
-    copy.m_hWnd = assigned.m_hWnd = nullptr; // the original closes its window
+}
+
+// A copy or an assigned object holds the handle of a window routed to another object: its
+// destruction must leave that window alone, whichever of them goes first.
+TEST(CMsgWnd, DestroyingACopyLeavesTheOriginalsWindowOpen)
+{
+    SentMessages sent;
+    ASSERT_TRUE(sent.Installed());
+    RecordingWnd original;
+    const HWND window = original.m_hWnd;
+    ASSERT_TRUE(IsWindow(window));
+    {
+        CMsgWnd copy(original);
+        CMsgWnd copyOfTheCopy(copy);
+        CMsgWnd assigned;
+        assigned = original;
+    }
+    EXPECT_FALSE(sent.Saw(window, WM_CLOSE));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(original.m_hWnd, window);
+    SendMessageW(window, WM_USER + 2, 0, 0);
+    EXPECT_TRUE(original.Saw(WM_USER + 2)) << "the original still gets its window's messages";
+}
+
+TEST(CMsgWnd, CopyOutlivingTheOriginalClosesNoWindow)
+{
+    SentMessages sent;
+    auto* original = new RecordingWnd;
+    const HWND window = original->m_hWnd;
+    std::optional<CMsgWnd> copy(std::in_place, *original);
+    delete original;
+    EXPECT_TRUE(sent.Saw(window, WM_CLOSE));
+    EXPECT_FALSE(IsWindow(window));
+
+    // A window of another object, standing in for one that got the stale handle value.
+    RecordingWnd other;
+    copy->m_hWnd = other.m_hWnd;
+    copy.reset();
+    EXPECT_FALSE(other.Saw(WM_CLOSE));
+    EXPECT_TRUE(IsWindow(other.m_hWnd));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Net.h"
@@ -57,29 +58,24 @@ TEST(GetLocalIpAddr, NeedsAStartedWinsock)
     EXPECT_FALSE(CNet::GetLocalIpAddr(out, 16));
 }
 
-TEST_F(SocketEnv, LocalAddressIsTheLastOfTheHostsList)
+// The test environment maps the machine's own name to the address it names in
+// LARKDECK_HOST_ADDRESS (tools/env/enter.sh).
+TEST_F(SocketEnv, LocalAddressIsTheOneTheHostsNameResolvesTo)
 {
-    // What the machine says about itself; a host whose own name does not resolve (as in a
-    // network namespace of its own) has no address to give.
-    char name[256] = {};
-    ASSERT_EQ(gethostname(name, sizeof(name)), 0);
-    std::string expected;
-    if (const hostent* host = gethostbyname(name)) {
-        for (char** address = host->h_addr_list; *address; ++address)
-            expected = inet_ntoa(*reinterpret_cast<in_addr*>(*address));
-    }
+    const char* assigned = getenv("LARKDECK_HOST_ADDRESS");
+    ASSERT_TRUE(assigned && *assigned) << "the environment names the machine's address in LARKDECK_HOST_ADDRESS";
+    const std::string expected = assigned;
 
-    unsigned char out[32];
-    memset(out, 'x', sizeof(out));
-    const bool found = CNet::GetLocalIpAddr(out, 32);
-    if (expected.empty() && !found) {
-        EXPECT_EQ(out[0], 'x');
-        return;
+    for (int outLen : {16, 32}) {
+        SCOPED_TRACE(outLen);
+        unsigned char out[33];
+        memset(out, 'x', sizeof(out));
+        ASSERT_TRUE(CNet::GetLocalIpAddr(out, outLen));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), expected);
+        for (int i = static_cast<int>(expected.size()); i < outLen; ++i)
+            EXPECT_EQ(out[i], 0) << "byte " << i << " of the cleared buffer";
+        EXPECT_EQ(out[outLen], 'x') << "nothing written behind outLen bytes";
     }
-    ASSERT_TRUE(found);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), expected);
-    EXPECT_TRUE(CNet::MemFormatValid(out));
-    EXPECT_EQ(out[31], 0);
 }
 
 TEST_F(SocketEnv, PeerAddressOfALoopbackConnection)

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Util.h"
+#include "LinuxCommand.h"
 #include "TempFolder.h"
+#include "Util.h"
 
 using nsPlimsk::CUtil;
 
@@ -265,6 +266,92 @@ TEST(DeleteDirectory, FolderWithoutItsSeparatorTouchesNothingBesideIt)
     EXPECT_EQ(CUtil::DeleteDirectory((folder / L"tree").c_str()), 1);
     EXPECT_FALSE(TempFolder::Exists(folder / L"tree"));
     EXPECT_EQ(TempFolder::Contents(folder / L"treea.txt"), "beside");
+}
+
+namespace {
+
+// A folder with files that a link made from the Linux side points to; the links go with the
+// object, since Wine cannot remove them itself.
+class LinkTarget {
+public:
+    LinkTarget() : m_target(m_folder / L"target\\")
+    {
+        CreateDirectoryW(m_target.c_str(), nullptr);
+        CreateDirectoryW((m_target + L"inner").c_str(), nullptr);
+        TempFolder::Write(m_target + L"kept.txt", "kept");
+        TempFolder::Write(m_target + L"inner\\deep.txt", "deep");
+    }
+    ~LinkTarget()
+    {
+        for (const std::wstring& link : m_links)
+            RunLinuxCommand(m_folder.Path(), "rm -f " + ShellQuote(UnixPath(link)), nullptr);
+    }
+    LinkTarget(const LinkTarget&) = delete;
+    LinkTarget& operator=(const LinkTarget&) = delete;
+
+    const TempFolder& Folder() const { return m_folder; }
+
+    // A Linux symbolic link at path to the target folder; Wine shows it as a folder that is a
+    // reparse point.
+    ::testing::AssertionResult Link(const std::wstring& path)
+    {
+        std::string output;
+        const std::string command = "ln -s " + ShellQuote(UnixPath(m_target)) + " " + ShellQuote(UnixPath(path));
+        if (RunLinuxCommand(m_folder.Path(), command, &output) != 0)
+            return ::testing::AssertionFailure() << command << ": " << output;
+        m_links.push_back(path);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return ::testing::AssertionFailure() << "not shown as a reparse point";
+        return ::testing::AssertionSuccess();
+    }
+
+    void ExpectTargetWhole() const
+    {
+        EXPECT_EQ(TempFolder::Contents(m_target + L"kept.txt"), "kept");
+        EXPECT_EQ(TempFolder::Contents(m_target + L"inner\\deep.txt"), "deep");
+    }
+
+private:
+    TempFolder m_folder;
+    std::wstring m_target;
+    std::vector<std::wstring> m_links;
+};
+
+} // namespace
+
+// A link is removed itself; the folder it points to is never entered. (Wine cannot remove a
+// Linux link, so there the link, and the folder holding it, stay and the result is 0.)
+TEST(DeleteDirectory, RemovesLinksNotWhatTheyPointTo)
+{
+    {
+        SCOPED_TRACE("link inside the folder");
+        LinkTarget target;
+        const std::wstring root = target.Folder() / L"x\\";
+        CreateDirectoryW(root.c_str(), nullptr);
+        TempFolder::Write(root + L"a.txt", "a");
+        ASSERT_TRUE(target.Link(root + L"link"));
+
+        const int result = CUtil::DeleteDirectory(root.c_str());
+        target.ExpectTargetWhole();
+        EXPECT_FALSE(TempFolder::Exists(root + L"a.txt"));
+        if (TempFolder::Exists(root)) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(target.Folder().Names(root), std::vector<std::wstring>{L"link"});
+        } else {
+            EXPECT_EQ(result, 1);
+        }
+    }
+    for (const wchar_t* separator : {L"\\", L""}) {
+        SCOPED_TRACE(std::wstring(L"the folder itself is a link, named with separator '") + separator + L"'");
+        LinkTarget target;
+        const std::wstring link = target.Folder() / L"link";
+        ASSERT_TRUE(target.Link(link));
+
+        const int result = CUtil::DeleteDirectory((link + separator).c_str());
+        target.ExpectTargetWhole();
+        EXPECT_EQ(result, TempFolder::Exists(link) ? 0 : 1);
+    }
 }
 
 struct InPlaceCase {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MessageBoxRecorder.h"
+#include "TempFolder.h"
 #include "Util.h"
 #include "support/TestServerIds.h"
 
@@ -264,14 +265,20 @@ TEST(SimpleRunApp, NameThatWouldBeCutIsNotStarted)
     EXPECT_EQ(ExitCodeOf(process), 5u);
 }
 
-TEST(InitConsoleWindow, StandardOutputReachesTheConsole)
+// A windowed program has no console; after the call it has one, and what it prints through
+// the standard output shows there at once, unflushed. The standard output stream itself goes
+// there: no other stream is left open.
+TEST(InitConsoleWindow, StandardOutputOfAWindowedProgramReachesItsNewConsole)
 {
+    TempFolder folder;
+    const std::wstring report = folder / L"console.txt";
     HANDLE process = nullptr;
     wchar_t file[] = L"HobwickProbe.exe";
-    wchar_t parameters[] = L"console";
-    CUtil::SimpleRunApp(&process, file, nullptr, parameters, SW_HIDE, 30000);
+    std::wstring parameters = L"console \"" + report + L"\"";
+    CUtil::SimpleRunApp(&process, file, nullptr, &parameters[0], SW_HIDE, 30000);
     ASSERT_NE(process, nullptr);
-    EXPECT_EQ(ExitCodeOf(process), 0u);
+    ASSERT_EQ(ExitCodeOf(process), 0u);
+    EXPECT_EQ(TempFolder::Contents(report), "console\nstreams opened: 0\nconsole works\n2 + 3 = 5\n\n");
 }
 
 class HiddenWindow : public ::testing::Test {

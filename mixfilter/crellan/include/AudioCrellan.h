@@ -2,7 +2,8 @@
 // The two-input PCM mixer. A sample arriving on an input waits until the other input has
 // one too; then the oldest of each are averaged value by value into one output buffer,
 // which goes straight to the downstream pin on the thread that completed the pair. Once an
-// end of stream has been counted, a sample without a partner passes through unchanged.
+// end of stream has been counted, a sample without a partner passes through unchanged; an
+// input left unconnected counts as ended from the start, so one source alone passes through.
 //
 // CMultiIOBaseFilter stays the first base and nothing precedes its virtual operations:
 // hosts call CMultiIOBaseFilter::SetMediaType on the object by its place in the table.
@@ -17,8 +18,9 @@ class AudioCrellan : public CMultiIOBaseFilter,
                      public CSettingsInterface,
                      public ISpecifyPropertyPages {
 public:
-    // The factory function of the filter's class; NULL without memory. The filter is never
-    // aggregated, so the outer unknown is ignored.
+    // The factory function of the filter's class; NULL without memory, and NULL with the
+    // failure in *phr when its pins cannot all be made. The filter is never aggregated, so
+    // the outer unknown is ignored.
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
 
     ~AudioCrellan() override;
@@ -43,6 +45,7 @@ public:
     HRESULT BeginFlush(int nIndex) override;
     HRESULT EndFlush(int nIndex) override;
 
+    // Counts reset; an input that is not connected counts as ended.
     virtual HRESULT StartStreaming();
     virtual HRESULT StopStreaming();
 
@@ -57,7 +60,8 @@ public:
     void RegisterParameters() override;
 
 private:
-    AudioCrellan();
+    // *phr receives the result of making the pins.
+    explicit AudioCrellan(HRESULT* phr);
 
     HRESULT MixOnePair();
     HRESULT PassOneThrough();

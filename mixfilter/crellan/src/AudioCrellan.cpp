@@ -41,12 +41,21 @@ PcmBlock DataOf(IMediaSample* sample, const BYTE* data)
 
 } // namespace
 
-CUnknown* WINAPI AudioCrellan::CreateInstance(LPUNKNOWN, HRESULT*)
+CUnknown* WINAPI AudioCrellan::CreateInstance(LPUNKNOWN, HRESULT* phr)
 {
-    return new (std::nothrow) AudioCrellan();
+    HRESULT hr = S_OK;
+    AudioCrellan* filter = new (std::nothrow) AudioCrellan(&hr);
+    if (filter != nullptr && FAILED(hr)) {
+        // Its pins index both inputs and the output without checking: no filter without them.
+        delete filter;
+        filter = nullptr;
+        if (phr != nullptr)
+            *phr = hr;
+    }
+    return filter;
 }
 
-AudioCrellan::AudioCrellan()
+AudioCrellan::AudioCrellan(HRESULT* phr)
     : CMultiIOBaseFilter(QUENBY_AUDIO_MIXER_NAME, nullptr, CLSID_QuenbyAudioMixer),
       m_nBitsPerSample(0),
       m_nSamplesPerSec(0),
@@ -55,7 +64,7 @@ AudioCrellan::AudioCrellan()
       m_nBeginFlushCount(0),
       m_nEndFlushCount(0)
 {
-    CreateInitialPins();
+    *phr = CreateInitialPins();
 }
 
 AudioCrellan::~AudioCrellan()
@@ -179,7 +188,8 @@ HRESULT AudioCrellan::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTI
         oneSecond = static_cast<long long>(format->wBitsPerSample / 8) * format->wf.nChannels *
                     format->wf.nSamplesPerSec;
     FreeMediaType(connectionType);
-    if (oneSecond < 0)
+    // Buffers that hold nothing would let every delivery through empty.
+    if (oneSecond <= 0)
         return VFW_E_INVALIDMEDIATYPE;
     if (oneSecond > LONG_MAX)
         return E_FAIL;
@@ -320,9 +330,14 @@ HRESULT AudioCrellan::EndFlush(int)
     return S_OK;
 }
 
+// An input that is not connected will never deliver: it counts as having ended its stream,
+// so the other input's samples pass through instead of waiting for partners.
 HRESULT AudioCrellan::StartStreaming()
 {
     m_nEndOfStreamCount = 0;
+    for (CMultiIOInputPin* pin : m_InputPins)
+        if (!pin->IsConnected())
+            ++m_nEndOfStreamCount;
     m_nBeginFlushCount = 0;
     m_nEndFlushCount = 0;
     return S_OK;

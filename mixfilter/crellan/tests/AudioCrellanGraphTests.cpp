@@ -14,7 +14,15 @@ namespace {
 class AudioCrellanGraph : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
-    void TearDown() override { CoUninitialize(); }
+    void TearDown() override
+    {
+        // Every graph of the test is gone, and with it every object of the library.
+        auto canUnloadNow = reinterpret_cast<HRESULT(WINAPI*)()>(
+            reinterpret_cast<void*>(GetProcAddress(CrellanModule(), "DllCanUnloadNow")));
+        ASSERT_NE(canUnloadNow, nullptr);
+        EXPECT_EQ(canUnloadNow(), S_OK);
+        CoUninitialize();
+    }
 };
 
 // A 16-bit stereo source whose type carries a format block of only `length` bytes; the
@@ -154,24 +162,83 @@ TEST_F(AudioCrellanGraph, InputsStreamingFromTheirOwnThreads)
         ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(512, 2000));
 }
 
-TEST_F(AudioCrellanGraph, OneInputOnlyHoldsItsSamplesUntilStop)
+TEST_F(AudioCrellanGraph, OneInputOnlyPassesThroughUnchanged)
+{
+    // The recorder records the microphone alone when it finds no second source: the
+    // unconnected input counts as ended from the start of every run.
+    for (int connected : {0, 1}) {
+        MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+        PcmSource* source = graph.AddSource(connected);
+        ASSERT_EQ(graph.ConnectOutput(&source->Type()), S_OK);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(graph.Run(), S_OK);
+            std::vector<Bytes> sent;
+            for (unsigned int i = 0; i < 6; ++i) {
+                sent.push_back(Pattern(64 + 4 * i, 10 * round + i));
+                ASSERT_EQ(source->DeliverBytes(sent.back()), S_OK)
+                    << "input " << connected << ", round " << round << ", sample " << i;
+            }
+            ASSERT_EQ(source->DeliverEndOfStream(), S_OK);
+            EXPECT_EQ(graph.Delivered(), sent) << "input " << connected << ", round " << round;
+            std::vector<std::string> events(sent.size(), "sample");
+            events.push_back("eos");
+            EXPECT_EQ(graph.Sink()->Events(), events) << "input " << connected << ", round " << round;
+            ASSERT_EQ(graph.Stop(), S_OK);
+            graph.Sink()->Clear();
+        }
+    }
+}
+
+TEST_F(AudioCrellanGraph, StopOrFlushWhileAPairIsBlockedDownstream)
 {
     const long bufferCount = 4;
-    MixerGraph graph;
-    PcmSource* source = graph.AddSource(0, 16, 4096, bufferCount);
-    ASSERT_EQ(graph.ConnectOutput(), S_OK);
-    for (int round = 0; round < 2; ++round) {
+    const struct {
+        const char* name;
+        bool flush;
+    } cases[] = {{"stop", false}, {"flush on both inputs", true}};
+    for (const auto& c : cases) {
+        MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+        PcmSource* source0 = graph.AddSource(0, 16, 4096, bufferCount);
+        PcmSource* source1 = graph.AddSource(1, 16, 4096, bufferCount);
+        ASSERT_EQ(graph.ConnectOutput(), S_OK);
         ASSERT_EQ(graph.Run(), S_OK);
-        for (long i = 0; i < bufferCount; ++i)
-            EXPECT_EQ(source->DeliverBytes(Pcm16(16, 5)), S_OK)
-                << "round " << round << ", sample " << i;
-        EXPECT_EQ(source->DeliverBytes(Pcm16(16, 5)), VFW_E_TIMEOUT)
-            << "every buffer of the source is held by the mixer";
-        EXPECT_TRUE(graph.Delivered().empty());
-        // Stop must give every held buffer back, or the second round finds none.
-        ASSERT_EQ(graph.Stop(), S_OK);
+        graph.Sink()->CloseGate();
+        ASSERT_EQ(source0->DeliverBytes(Pcm16(16, 100)), S_OK);
+        HRESULT completing = E_PENDING;
+        std::thread streaming([&] { completing = source1->DeliverBytes(Pcm16(16, 300)); });
+        ASSERT_TRUE(graph.Sink()->WaitUntilBlocked(5000)) << c.name;
+
+        if (c.flush) {
+            EXPECT_EQ(source0->DeliverBeginFlush(), S_OK);
+            EXPECT_EQ(source1->DeliverBeginFlush(), S_OK);
+            streaming.join();
+            EXPECT_EQ(source0->DeliverEndFlush(), S_OK);
+            EXPECT_EQ(source1->DeliverEndFlush(), S_OK);
+            EXPECT_EQ(completing, S_FALSE) << "the flushed pair is refused";
+            EXPECT_EQ(graph.Sink()->Events(), (std::vector<std::string>{"begin-flush", "end-flush"}));
+            ASSERT_EQ(graph.Stop(), S_OK);
+        } else {
+            // The graph stops the sink first, which lets the blocked delivery finish.
+            EXPECT_EQ(graph.Stop(), S_OK);
+            streaming.join();
+            EXPECT_EQ(completing, S_OK);
+        }
+        EXPECT_EQ(graph.MixerState(), State_Stopped) << c.name;
+
+        // Neither sample of the pair is still held: each source has every buffer again.
+        graph.Sink()->OpenGate();
+        graph.Sink()->Clear();
+        ASSERT_EQ(graph.Run(), S_OK);
+        for (long i = 0; i < bufferCount; ++i) {
+            ASSERT_EQ(source0->DeliverBytes(Pcm16(16, 1000)), S_OK) << c.name << ", buffer " << i;
+        }
+        for (long i = 0; i < bufferCount; ++i) {
+            ASSERT_EQ(source1->DeliverBytes(Pcm16(16, 3000)), S_OK) << c.name << ", buffer " << i;
+        }
+        const auto delivered = graph.Delivered();
+        ASSERT_EQ(delivered.size(), static_cast<std::size_t>(bufferCount)) << c.name;
+        EXPECT_EQ(Pcm16Values(delivered.back()), std::vector<short>(16, 2000)) << c.name;
     }
-    EXPECT_TRUE(graph.Delivered().empty());
 }
 
 TEST_F(AudioCrellanGraph, StopThrowsWaitingSamplesAway)
@@ -388,11 +455,10 @@ TEST_F(AudioCrellanGraph, PauseWithInputOneOnlyStreams)
     ASSERT_EQ(graph.ConnectOutput(&source->Type()), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
     EXPECT_EQ(graph.MixerState(), State_Running);
-    ASSERT_EQ(source->DeliverEndOfStream(), S_OK);
     ASSERT_EQ(source->DeliverBytes(Pattern(40, 7)), S_OK);
     ASSERT_EQ(source->DeliverEndOfStream(), S_OK);
     EXPECT_EQ(graph.Sink()->Events(), (std::vector<std::string>{"sample", "eos"}));
-    EXPECT_EQ(graph.Delivered()[0], Pattern(40, 7));
+    EXPECT_EQ(graph.Delivered(), std::vector<Bytes>{Pattern(40, 7)});
 }
 
 TEST_F(AudioCrellanGraph, PauseWithAnInputButNoOutputFails)
@@ -529,6 +595,29 @@ TEST_F(AudioCrellanGraph, ShortFormatBlockIsRefused)
     PcmSource* pcmFormat = SourceWithFormatBlock(16);
     EXPECT_EQ(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &pcmFormat->Type(), 0), S_OK);
     pcmFormat->Release();
+}
+
+TEST_F(AudioCrellanGraph, OutputTypeWithoutAOneSecondSizeIsRefused)
+{
+    const struct {
+        const char* name;
+        DWORD samplesPerSec;
+        WORD bitsPerSample;
+        WORD channels;
+    } cases[] = {
+        {"4 bits", 44100, 4, 2},
+        {"no channels", 44100, 16, 0},
+        {"no samples per second", 0, 16, 2},
+    };
+    for (const auto& c : cases) {
+        MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+        PcmSource* source = graph.AddSource(0);
+        WAVEFORMATEX format = PcmFormat(c.samplesPerSec, c.bitsPerSample, c.channels);
+        CMediaType type(source->Type());
+        ASSERT_TRUE(type.SetFormat(reinterpret_cast<const BYTE*>(&format), sizeof(format)));
+        EXPECT_TRUE(FAILED(graph.ConnectOutput(&type))) << c.name;
+        EXPECT_EQ(graph.ConnectOutput(), S_OK) << c.name;
+    }
 }
 
 TEST_F(AudioCrellanGraph, PinsAndPages)

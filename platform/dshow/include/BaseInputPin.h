@@ -37,8 +37,9 @@ public:
 
     BOOL IsReadOnly() const { return m_bReadOnly; }
     BOOL IsFlushing() const { return m_bFlushing; }
-    // The properties of the last sample Receive accepted past its state checks.
-    AM_SAMPLE2_PROPERTIES* SampleProps() { return &m_SampleProps; }
+    // The properties of the last sample Receive accepted past its state checks; its data
+    // pointer and media type are cleared once Receive has looked at them.
+    const AM_SAMPLE2_PROPERTIES* SampleProps() const { return &m_SampleProps; }
 
 protected:
     IMemAllocator* m_pAllocator;

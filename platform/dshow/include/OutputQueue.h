@@ -25,7 +25,9 @@ public:
     // Ends the thread, if any, and releases every sample still held.
     ~COutputQueue();
 
-    // Stream control; results come back through the samples' Receive results.
+    // Stream control; results come back through the samples' Receive results. BeginFlush
+    // throws away everything on its way, what the thread has already taken included, so
+    // only a delivery already under way can reach the pin after the pin's BeginFlush.
     void BeginFlush();
     void EndFlush();
     void EOS();
@@ -63,6 +65,8 @@ private:
     // Sends the samples waiting in m_batch, if any.
     HRESULT DeliverBatch();
     HRESULT DeliverSamples(std::vector<IMediaSample*>& samples);
+    static void Discard(const Item& item);
+    // Throws away what waits in the queue and in a part batch.
     void FreeQueued();
     // Queues the item for the thread, or processes it at once without one.
     HRESULT Post(const Item& item);
@@ -83,5 +87,6 @@ private:
     CCritSec m_batchLock;        // guards m_batch; never held across a downstream call
     bool m_bBusy;                // the thread is delivering what it took from m_queue
     volatile bool m_bFlushing;
+    volatile LONG m_lFlushes;    // flushes begun so far
     volatile HRESULT m_hr;       // result of the last failing delivery
 };

@@ -167,14 +167,18 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample)
         CMediaType changed;
         hr = changed.Set(*m_SampleProps.pMediaType);
         if (SUCCEEDED(hr) && CheckMediaType(&changed) != S_OK) {
-            // The stream cannot go on in a type this pin refuses: end it and tell the graph.
+            // The stream cannot go on in a type this pin refuses: end it, tell the graph, and
+            // refuse what follows until a flush or a stop.
+            m_bRunTimeError = true;
             EndOfStream();
             m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
             hr = VFW_E_INVALIDMEDIATYPE;
         }
     }
+    // The record outlives the sample, so it keeps no pointer into it.
+    m_SampleProps.pMediaType = nullptr;
+    m_SampleProps.pbBuffer = nullptr;
     if (pOwnedType != nullptr) {
-        m_SampleProps.pMediaType = nullptr;
         DeleteMediaType(pOwnedType);
     }
     return hr;

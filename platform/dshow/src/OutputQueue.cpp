@@ -17,6 +17,7 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
       m_bTerminate(false),
       m_bBusy(false),
       m_bFlushing(false),
+      m_lFlushes(0),
       m_hr(S_OK)
 {
     m_pPin->AddRef();
@@ -83,24 +84,32 @@ void COutputQueue::ThreadLoop()
     for (;;) {
         WaitForSingleObject(m_hWork, INFINITE);
         std::deque<Item> work;
+        LONG flushes;
         {
             CAutoLock lock(this);
             if (m_bTerminate) {
                 return;
             }
             work.swap(m_queue);
+            flushes = m_lFlushes;
             m_bBusy = true;
         }
         for (const Item& item : work) {
-            Process(item);
+            // A flush begun since these were taken throws them away, as it does the queue.
+            if (m_lFlushes != flushes) {
+                Discard(item);
+            } else {
+                Process(item);
+            }
         }
         bool moreWaiting;
         {
             CAutoLock lock(this);
             moreWaiting = !m_queue.empty();
         }
-        // Unless batches must be exact, a part batch goes when nothing more is waiting.
-        if (!m_bBatchExact && !moreWaiting) {
+        // Unless batches must be exact, a part batch goes when nothing more is waiting; after
+        // a flush it waits for EndFlush to throw it away.
+        if (!m_bBatchExact && !moreWaiting && m_lFlushes == flushes) {
             DeliverBatch();
         }
         {
@@ -187,6 +196,13 @@ HRESULT COutputQueue::DeliverSamples(std::vector<IMediaSample*>& samples)
     return hr;
 }
 
+void COutputQueue::Discard(const Item& item)
+{
+    if (item.kind == ItemKind::Sample) {
+        item.pSample->Release();
+    }
+}
+
 void COutputQueue::FreeQueued()
 {
     std::deque<Item> dropped;
@@ -205,9 +221,7 @@ void COutputQueue::FreeQueued()
         batch.swap(m_batch);
     }
     for (const Item& item : dropped) {
-        if (item.kind == ItemKind::Sample) {
-            item.pSample->Release();
-        }
+        Discard(item);
     }
     for (IMediaSample* pSample : batch) {
         pSample->Release();
@@ -245,6 +259,7 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
 void COutputQueue::BeginFlush()
 {
     m_bFlushing = true;
+    InterlockedIncrement(&m_lFlushes);
     FreeQueued();
     // Straight to the downstream pin, which releases a delivery blocked in it.
     m_pPin->BeginFlush();

@@ -157,4 +157,42 @@ TEST_F(OutputQueueTest, QueueGivesBackEverySampleItHolds)
     EXPECT_EQ(0u, pKept->Release());
 }
 
+TEST_F(OutputQueueTest, FlushDropsWhatTheThreadHadAlreadyTaken)
+{
+    Start(S_OK);
+    m_pSink->CloseGate();
+    IMediaSample* pTaken = Sample(2);
+    pTaken->AddRef();
+    HRESULT hr = S_OK;
+    {
+        COutputQueue queue(m_pSink->Pin(), &hr);
+        ASSERT_TRUE(queue.IsQueued());
+        {
+            // Holding the queue's lock keeps its thread from taking anything until all
+            // three are queued, so it takes them together.
+            CAutoLock hold(&queue);
+            EXPECT_EQ(S_OK, queue.Receive(Sample(1)));
+            EXPECT_EQ(S_OK, queue.Receive(pTaken));
+            queue.EOS();
+        }
+        // The first is held in the sink; the other two wait in the thread's hands.
+        ASSERT_TRUE(m_pSink->WaitUntilBlocked(5000));
+        queue.BeginFlush();
+        EXPECT_TRUE(WaitFor([&] { return RefCount(pTaken) == 1; }));
+        queue.EndFlush();
+        EXPECT_EQ(1u, RefCount(pTaken));
+        EXPECT_EQ((std::vector<std::string>{"begin-flush", "end-flush"}), m_pSink->Events())
+            << "nothing taken before the flush reaches the pin after it";
+
+        // What comes after the flush is delivered.
+        EXPECT_EQ(S_OK, queue.Receive(Sample(3)));
+        queue.EOS();
+        ASSERT_TRUE(WaitFor([&] { return m_pSink->Events().size() == 4; }));
+    }
+    EXPECT_EQ((std::vector<std::string>{"begin-flush", "end-flush", "sample", "eos"}), m_pSink->Events());
+    ASSERT_EQ(1u, m_pSink->Samples().size());
+    EXPECT_EQ(std::vector<BYTE>(8, 3), m_pSink->Samples()[0].data);
+    EXPECT_EQ(0u, pTaken->Release());
+}
+
 } // namespace

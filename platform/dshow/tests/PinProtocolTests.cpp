@@ -146,4 +146,44 @@ TEST_F(PinProtocolTest, PinInfoNamesTheFilterAndAddsAReferenceToIt)
     EXPECT_EQ(before, RefCount(static_cast<IBaseFilter*>(m_pSink)));
 }
 
+TEST_F(PinProtocolTest, ReceiveKeepsThePropertiesButNoPointerIntoTheSample)
+{
+    ASSERT_EQ(S_OK, m_graph.Connect(m_pSource->Pin(), m_pSink->Pin()));
+    ASSERT_TRUE(SUCCEEDED(m_graph.Pause()));
+    WAVEFORMATEX otherRate = PcmFormat(22050, 16, 2);
+    CMediaType changed;
+    ASSERT_EQ(S_OK, CreateAudioMediaType(&otherRate, &changed, TRUE));
+    SampleFactory samples;
+    struct Case {
+        const char* name;
+        const CMediaType* pType;
+        DWORD flags;
+    } cases[] = {
+        {"plain sample", nullptr, AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID},
+        {"sample changing its type", &changed,
+         AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID | AM_SAMPLE_TYPECHANGED},
+    };
+    for (const Case& c : cases) {
+        IMediaSample* pSample = samples.Make(std::vector<BYTE>(24, 3));
+        ASSERT_NE(nullptr, pSample);
+        REFERENCE_TIME start = 1000;
+        REFERENCE_TIME stop = 2000;
+        ASSERT_EQ(S_OK, pSample->SetTime(&start, &stop));
+        if (c.pType != nullptr) {
+            ASSERT_EQ(S_OK, pSample->SetMediaType(const_cast<CMediaType*>(c.pType)));
+        }
+        ASSERT_EQ(S_OK, m_pSink->Pin()->Receive(pSample)) << c.name;
+        EXPECT_EQ(0u, pSample->Release()) << c.name;
+
+        const AM_SAMPLE2_PROPERTIES* pProps = m_pSink->Pin()->SampleProps();
+        EXPECT_EQ(c.flags, pProps->dwSampleFlags) << c.name;
+        EXPECT_EQ(1000, pProps->tStart) << c.name;
+        EXPECT_EQ(2000, pProps->tStop) << c.name;
+        EXPECT_EQ(24, pProps->lActual) << c.name;
+        EXPECT_EQ(nullptr, pProps->pbBuffer) << c.name;
+        EXPECT_EQ(nullptr, pProps->pMediaType) << c.name;
+    }
+    EXPECT_EQ(S_OK, m_graph.Stop());
+}
+
 } // namespace

@@ -6,32 +6,45 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <string>
 #include <vector>
 
+// Captures may overlap: each gets every text sent while it lives, in a list of its own. One
+// handler serves them all, installed by the first and removed with the last.
 class DebugOutputCapture {
 public:
     DebugOutputCapture()
     {
-        Clear();
-        s_handler = AddVectoredExceptionHandler(1, &Handle);
+        std::lock_guard<std::mutex> hold(Mutex());
+        if (Live().empty())
+            Handler() = AddVectoredExceptionHandler(1, &Handle);
+        Live().push_back(this);
     }
-    ~DebugOutputCapture() { RemoveVectoredExceptionHandler(s_handler); }
+    ~DebugOutputCapture()
+    {
+        std::lock_guard<std::mutex> hold(Mutex());
+        Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
+        if (Live().empty()) {
+            RemoveVectoredExceptionHandler(Handler());
+            Handler() = nullptr;
+        }
+    }
     DebugOutputCapture(const DebugOutputCapture&) = delete;
     DebugOutputCapture& operator=(const DebugOutputCapture&) = delete;
 
     std::vector<std::wstring> Texts() const
     {
-        std::lock_guard<std::mutex> hold(s_mutex);
-        return s_texts;
+        std::lock_guard<std::mutex> hold(Mutex());
+        return m_texts;
     }
     void Clear()
     {
-        std::lock_guard<std::mutex> hold(s_mutex);
-        s_texts.clear();
+        std::lock_guard<std::mutex> hold(Mutex());
+        m_texts.clear();
     }
 
 private:
@@ -51,12 +64,29 @@ private:
         } else {
             return EXCEPTION_CONTINUE_SEARCH;
         }
-        std::lock_guard<std::mutex> hold(s_mutex);
-        s_texts.push_back(text);
+        std::lock_guard<std::mutex> hold(Mutex());
+        if (Live().empty())
+            return EXCEPTION_CONTINUE_SEARCH;
+        for (DebugOutputCapture* capture : Live())
+            capture->m_texts.push_back(text);
         return EXCEPTION_CONTINUE_EXECUTION;
     }
 
-    static inline PVOID s_handler = nullptr;
-    static inline std::mutex s_mutex;
-    static inline std::vector<std::wstring> s_texts;
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<DebugOutputCapture*>& Live()
+    {
+        static std::vector<DebugOutputCapture*> live;
+        return live;
+    }
+    static PVOID& Handler()
+    {
+        static PVOID handler = nullptr;
+        return handler;
+    }
+
+    std::vector<std::wstring> m_texts;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh folder of its own under the temp folder for one test, removed with everything in
-// it (read-only entries included) when the test ends.
+// it (read-only entries included) when the test ends. Links in it are removed, never what
+// they point to. A folder that cannot be made throws std::runtime_error, which fails the
+// test instead of letting it work somewhere else.
 
 #include <windows.h>
 
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,18 @@ public:
         static std::atomic<int> counter{0};
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        m_path = std::wstring(temp) + L"LarkTest_" + std::to_wstring(GetCurrentProcessId()) +
-                 L"_" + std::to_wstring(GetTickCount()) + L"_" + std::to_wstring(++counter) + L"\\";
-        CreateDirectoryW(m_path.c_str(), nullptr);
+        // A name that exists already belongs to somebody else: the next one is tried.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_path = std::wstring(temp) + L"LarkTest_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                     std::to_wstring(GetTickCount()) + L"_" + std::to_wstring(++counter) + L"\\";
+            if (CreateDirectoryW(m_path.c_str(), nullptr))
+                return;
+            if (GetLastError() != ERROR_ALREADY_EXISTS)
+                break;
+        }
+        const DWORD error = GetLastError();
+        throw std::runtime_error("cannot create the test folder " + Narrow(m_path) + " (error " +
+                                 std::to_string(error) + ")");
     }
     ~TempFolder() { Remove(m_path); }
     TempFolder(const TempFolder&) = delete;
@@ -67,6 +79,15 @@ public:
     }
 
 private:
+    static std::string Narrow(const std::wstring& text)
+    {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string narrow(static_cast<size_t>(size > 0 ? size : 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &narrow[0], size, nullptr, nullptr);
+        narrow.resize(narrow.size() - 1);
+        return narrow;
+    }
+
     static void Remove(const std::wstring& folder)
     {
         WIN32_FIND_DATAW found;
@@ -77,8 +98,16 @@ private:
                 if (name == L"." || name == L"..")
                     continue;
                 const std::wstring path = folder + name;
+                const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                    if (isFolder)
+                        RemoveDirectoryW(path.c_str());
+                    else
+                        DeleteFileW(path.c_str());
+                    continue;
+                }
                 SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                if (isFolder)
                     Remove(path + L"\\");
                 else
                     DeleteFileW(path.c_str());

@@ -1,5 +1,5 @@
 #pragma once
-// Runs programs of the Linux host (ffprobe, ffmpeg) from a test under Wine. Wine starts an
+// Runs programs of the Linux host (ffprobe, ffmpeg, ln) from a test under Wine. Wine starts an
 // ELF binary given by its Z: path, but hands back no process handle, so the command reports
 // its exit code through a file that is renamed into place when it ends.
 
