@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "CaptureEndpointSetup.h"
+#include "DSCaptureSession.h"
 #include "Mp3Encoder.h"
 #include "NsLock.h"
 #include "OsVersion.h"
@@ -46,6 +47,7 @@ DWORD WINAPI CLarkdeckDlg::StartupThread(LPVOID param)
 
     const CRecordConfig config(work.CfgPath());
     work.DeliverPath(config.ProposedOutputPath(work.ProgramFolder()));
+    work.DeliverSession(std::make_unique<DSCaptureSession>());
 
     if (g_osVersion.dwMajorVersion < 6)
         SelectStereoMixSource();
@@ -66,6 +68,7 @@ void CLarkdeckDlg::OnStartupPath()
 
 void CLarkdeckDlg::OnStartupDone()
 {
+    m_pCaptureSession = m_startup->TakeSession();
     SetTimer(TIMER_BUILD_PANELS, kBuildPanelsDelay, nullptr);
 }
 
@@ -89,6 +92,8 @@ void CLarkdeckDlg::OnDestroy()
     SaveOutputPath();
     m_programFolder.reset();
     m_cfgPath.reset();
+    delete m_pCaptureSession;
+    m_pCaptureSession = nullptr;
 
     if (m_pWriteProbe) {
         fclose(m_pWriteProbe);

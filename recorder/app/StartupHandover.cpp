@@ -21,6 +21,15 @@ void CStartupHandover::DeliverPath(const CString& path)
     PostToWindow(WM_STARTUP_PATH);
 }
 
+std::unique_ptr<DSCaptureSession> CStartupHandover::DeliverSession(std::unique_ptr<DSCaptureSession> session)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (!m_window)
+        return session;
+    m_session = std::move(session);
+    return nullptr;
+}
+
 void CStartupHandover::DeliverDone()
 {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -31,6 +40,12 @@ CString CStartupHandover::TakePath()
 {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_path;
+}
+
+DSCaptureSession* CStartupHandover::TakeSession()
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_session.release();
 }
 
 void CStartupHandover::DetachWindow()

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "afxwin.h"
+#include "DSCaptureSession.h"
 #include "RecordingDeviceList.h"
 
 class CStartupHandover {
@@ -31,10 +32,15 @@ public:
     const CString& CfgPath() const { return m_cfgPath; }
     CRecordingDeviceList& DeviceList() { return *m_deviceList; }
     void DeliverPath(const CString& path);
+    // Hands the capture session to the window; gives it back when the window is gone, so
+    // that the worker destroys it on the thread whose COM apartment it entered.
+    std::unique_ptr<DSCaptureSession> DeliverSession(std::unique_ptr<DSCaptureSession> session);
     void DeliverDone();
 
     // The window's side, on its UI thread.
     CString TakePath();
+    // The capture session, once delivered; the caller owns it.
+    DSCaptureSession* TakeSession();
     // From this call on nothing is posted to the window.
     void DetachWindow();
 
@@ -48,4 +54,5 @@ private:
     const CString m_cfgPath;
     const std::unique_ptr<CRecordingDeviceList> m_deviceList;
     CString m_path;
+    std::unique_ptr<DSCaptureSession> m_session;
 };
