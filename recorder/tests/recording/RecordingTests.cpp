@@ -89,3 +89,138 @@ TEST_F(Recording, TheMicrophoneAloneFillsTheFileWithWhatTheGraphDelivered)
     EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
     EXPECT_EQ(delivered.fullWrites, 0);
 }
+
+// Pause holds the graph and the pump goes on; Record resumes the same recording, and Stop
+// while paused completes it. Nothing reaches the ring while paused, and the file holds the
+// sound before and after.
+TEST_F(Recording, PauseThenRecordKeepsTheSoundBeforeAndAfterAndNothingOfThePause)
+{
+    RecordingWindow window;
+    const std::wstring path = m_folder / L"pause.mp3";
+    window.TypePath(path);
+
+    DebugOutputCapture whole;
+    window.Record();
+    window.Keep(2.5);
+    window.Pause();
+    EXPECT_EQ(window.State(), 0x0A);
+    EXPECT_EQ(window.Title(), L"录音已暂停 Larkdeck v1.0");
+    EXPECT_EQ(window.Text(window.Control(IDC_RECORD)), L"录音");
+    EXPECT_TRUE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+    const RingTrace before = ReadRingTrace(whole.Texts());
+    {
+        // Once the pause has settled, the graph delivers nothing.
+        Sleep(300);
+        DebugOutputCapture paused;
+        window.Keep(2.0);
+        EXPECT_EQ(ReadRingTrace(paused.Texts()).writes, 0);
+    }
+    window.Record();
+    EXPECT_EQ(window.State(), 0x06);
+    window.Keep(2.5);
+    window.Pause();
+    window.Stop();
+    EXPECT_EQ(window.State(), 0x10);
+    const RingTrace delivered = ReadRingTrace(whole.Texts());
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
+    ASSERT_TRUE(file.decoded) << file.log;
+    ExpectMp3Format(file);
+    std::cout << "before the pause " << before.Seconds() << " s delivered, in all " << delivered.Seconds()
+              << " s; the file holds " << file.Seconds() << " s\n";
+    EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
+    ExpectMicrophoneTone(file, 0.2, before.Seconds() - 0.2);
+    ExpectMicrophoneTone(file, before.Seconds() + 0.2, file.Seconds() - 0.2);
+}
+
+// The second recording of a run reuses the graph built by the first, opens a new file and a
+// new stream and starts a new pump, which begins with what the first pump left in the ring:
+// here a 2 kHz tone put there after the first Stop.
+TEST_F(Recording, ASecondRecordingReusesTheGraphAndStartsWithWhatTheRingHeld)
+{
+    RecordingWindow window;
+    const std::wstring first = m_folder / L"first.mp3";
+    const std::wstring second = m_folder / L"second.mp3";
+
+    window.TypePath(first);
+    window.Record();
+    window.Keep(2.0);
+    window.Stop();
+    struct Graph {
+        IBaseFilter* mixer;
+        DSAudioGraph* recording;
+    };
+    const Graph built = window.OnUi([&] {
+        return Graph{window.Dialog().m_pMixer, window.Dialog().m_pCaptureSession->GetRecordingGraph()};
+    });
+    ASSERT_NE(built.mixer, nullptr);
+    ASSERT_NE(built.recording, nullptr);
+
+    const double leftSeconds = 0.5;
+    const std::vector<BYTE> left = MakeStereoTone(2000, leftSeconds);
+    window.OnUi([&] {
+        built.recording->GetGrabberCallback().GetQueueBuffer()->Write(left.data(), static_cast<int>(left.size()));
+    });
+
+    window.TypePath(second);
+    window.Record();
+    EXPECT_EQ(window.State(), 0x06);
+    window.Keep(2.0);
+    window.Stop();
+    EXPECT_EQ(window.State(), 0x10);
+    const Graph reused = window.OnUi([&] {
+        return Graph{window.Dialog().m_pMixer, window.Dialog().m_pCaptureSession->GetRecordingGraph()};
+    });
+    EXPECT_EQ(reused.mixer, built.mixer);
+    EXPECT_EQ(reused.recording, built.recording);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    const RecordedFile one = ReadRecordedFile(first, m_folder.Path());
+    ASSERT_TRUE(one.decoded) << one.log;
+    ExpectMicrophoneTone(one, 0.2, one.Seconds() - 0.2);
+    EXPECT_LT(ToneIn(one, 0.0, one.Seconds(), 2000), 300);
+
+    const RecordedFile two = ReadRecordedFile(second, m_folder.Path());
+    ASSERT_TRUE(two.decoded) << two.log;
+    ExpectMp3Format(two);
+    // What of the microphone arrived after the first pump's last turn (a buffer or two) comes
+    // first, then the tone; the microphone follows.
+    EXPECT_GT(ToneIn(two, 0.1, 0.45, 2000), 10000);
+    ExpectMicrophoneTone(two, leftSeconds + 0.3, two.Seconds() - 0.2);
+    EXPECT_LT(ToneIn(two, leftSeconds + 0.3, two.Seconds(), 2000), 300);
+}
+
+// Closing the window ends the pump, stops the graph and completes the file, with its Info
+// tag, whether the recording was running or paused.
+TEST_F(Recording, ClosingTheWindowCompletesTheFile)
+{
+    const struct {
+        const char* what;
+        bool paused;
+    } cases[] = {{"while recording", false}, {"while paused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = m_folder / (std::wstring(L"closed-") + (c.paused ? L"paused" : L"running") + L".mp3");
+        RingTrace delivered;
+        {
+            RecordingWindow window;
+            window.TypePath(path);
+            DebugOutputCapture ring;
+            window.Record();
+            window.Keep(2.5);
+            if (c.paused) {
+                window.Pause();
+                window.Keep(1.0);
+            }
+            ASSERT_TRUE(window.Close());
+            delivered = ReadRingTrace(ring.Texts());
+        }
+        const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
+        ASSERT_TRUE(file.decoded) << file.log;
+        ExpectMp3Format(file);
+        ExpectMicrophoneTone(file, 0.2, file.Seconds() - 0.2);
+        EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
