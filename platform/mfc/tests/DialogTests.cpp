@@ -253,6 +253,46 @@ TEST(Dialog, DialogOpenedFromADialogDisablesItAndIsCentredOverIt)
     EXPECT_TRUE(innerCentred);
 }
 
+// Logs the mouse moves that pass its PreTranslateMessage, and consumes none.
+class WalkedStatic : public CStatic {
+public:
+    std::vector<std::string>* log = nullptr;
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_MOUSEMOVE)
+            log->push_back("control");
+        return CStatic::PreTranslateMessage(pMsg);
+    }
+};
+
+class WalkedDialog : public ProbeDialog {
+public:
+    WalkedDialog() { walked.log = &log; }
+    WalkedStatic walked;
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_MOUSEMOVE)
+            log.push_back("dialog");
+        return ProbeDialog::PreTranslateMessage(pMsg);
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_LABEL, walked); }
+};
+
+TEST(Dialog, MessagesPassTheirControlThenTheDialogBeforeDispatch)
+{
+    WalkedDialog dialog;
+    ModalDialogRunner runner;
+    EXPECT_EQ(runner.Run(dialog, [](HWND hDlg) {
+        PostMessageW(GetDlgItem(hDlg, IDC_LABEL), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        PostClick(hDlg, IDOK);
+    }), IDOK);
+    ASSERT_GE(dialog.log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(dialog.log.end() - 2, dialog.log.end()),
+              (std::vector<std::string>{"control", "dialog"}));
+}
+
 TEST(Dialog, QuitMessageEndsTheLoopAndIsPassedOn)
 {
     ProbeDialog dialog;
