@@ -83,3 +83,26 @@ TEST_F(ControlsTest, TooltipHoldsItsToolsTexts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Menu, SystemMenuTakesAppendedItems)
+{
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"menu", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200, 100, nullptr,
+                                nullptr));
+    CMenu* menu = window.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(window.GetSystemMenu(FALSE), menu);
+    const int before = menu->GetMenuItemCount();
+    ASSERT_GT(before, 0);
+    EXPECT_TRUE(menu->AppendMenu(MF_SEPARATOR));
+    EXPECT_TRUE(menu->AppendMenu(MF_STRING, 16, L"About Larkdeck..."));
+    EXPECT_EQ(menu->GetMenuItemCount(), before + 2);
+    EXPECT_EQ(menu->GetMenuItemID(before + 1), 16u);
+    CString text;
+    EXPECT_EQ(menu->GetMenuString(16, text, MF_BYCOMMAND), 17);
+    EXPECT_EQ(text, L"About Larkdeck...");
+}
+
+} // namespace
