@@ -124,6 +124,7 @@ TEST(WinApp, EntryPointRunsTheApplicationObject)
     EXPECT_EQ(RunEntryProbe(L"\"arg one\" two"), 40u);
     EXPECT_EQ(RunEntryProbe(L"--fail-init"), 41u);
     EXPECT_EQ(RunEntryProbe(L"other"), 42u);
+    EXPECT_EQ(RunEntryProbe(L"--dialog"), 45u);
 }
 
 } // namespace
