@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "MainWindowSession.h"
 #include "MessageBoxRecorder.h"
-#include "ScriptedDevices.h"
+#include "CxGroupBox.h"
+#include "ScriptedMixer.h"
 
 namespace {
 
@@ -110,12 +112,55 @@ bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 5000)
     return true;
 }
 
+// One recording device per entry, "Scripted k", with that many microphone lines.
+void ScriptMicrophones(ScriptedMixer& mixer, const std::vector<int>& lineCounts)
+{
+    for (size_t k = 0; k < lineCounts.size(); ++k) {
+        ScriptedWaveIn waveIn;
+        waveIn.name = L"Scripted " + std::to_wstring(k);
+        waveIn.mixerId = static_cast<int>(k);
+        mixer.waveIns.push_back(waveIn);
+        ScriptedMixerDevice device;
+        for (int line = 0; line < lineCounts[k]; ++line)
+            device.sources.push_back(ScriptedSource(static_cast<DWORD>(line + 1), MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+                                                    L"Mic " + std::to_wstring(line)));
+        mixer.mixers.push_back(device);
+    }
+}
+
+// The main window's children with this id, top to bottom, in client coordinates.
+std::vector<RECT> ChildRects(HWND window, int id, DWORD requiredStyle = 0)
+{
+    struct Search {
+        HWND parent;
+        int id;
+        DWORD style;
+        std::vector<RECT> rects;
+    } search = {window, id, requiredStyle, {}};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (GetParent(child) != s->parent || GetDlgCtrlID(child) != s->id ||
+                (static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & s->style) != s->style)
+                return TRUE;
+            RECT rect = {};
+            GetWindowRect(child, &rect);
+            MapWindowPoints(nullptr, s->parent, reinterpret_cast<POINT*>(&rect), 2);
+            s->rects.push_back(rect);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    std::sort(search.rects.begin(), search.rects.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    return search.rects;
+}
+
 } // namespace
 
 TEST(MainWindowLayout, ControlsSitAtTheirPixelsAndTheWindowIs123High)
 {
     MessageBoxRecorder boxes;
-    ScriptedDevices noDevices({});
+    ScriptedMixer noDevices;
     MainWindowSession window;
     // Before the panels' timer and after it built no panel: the same places.
     ExpectPlaces(window, 0);
@@ -131,10 +176,54 @@ TEST(MainWindowLayout, ControlsSitAtTheirPixelsAndTheWindowIs123High)
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// Timer 0 stacks one panel per device, 2 pixels apart, each as high as its lines need (50
+// for one line, 70 for two, 95 for three), and moves every control down by the stack's
+// height c; the window becomes c + 123 high.
+TEST(MainWindowLayout, PanelsStackAboveTheControlsWhichMoveDownByTheirHeight)
+{
+    struct Case {
+        std::vector<int> lineCounts;
+        std::vector<int> frameHeights;
+    };
+    const Case cases[] = {{{}, {}}, {{1}, {50}}, {{1, 2, 3}, {50, 70, 95}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lineCounts.size()) + " panels");
+        MessageBoxRecorder boxes;
+        ScriptedMixer mixer;
+        ScriptMicrophones(mixer, c.lineCounts);
+        MainWindowSession window;
+        ASSERT_TRUE(window.WaitReady());
+        RECT client = {};
+        GetClientRect(window.Window(), &client);
+
+        const std::vector<RECT> frames = ChildRects(window.Window(), 0, BS_GROUPBOX);
+        const std::vector<RECT> checks = ChildRects(window.Window(), IDC_DEVICE_ENABLE);
+        ASSERT_EQ(frames.size(), c.frameHeights.size());
+        ASSERT_EQ(checks.size(), c.frameHeights.size());
+        int offset = 0;
+        for (size_t k = 0; k < frames.size(); ++k) {
+            SCOPED_TRACE("panel " + std::to_string(k));
+            EXPECT_EQ(frames[k].left, 1);
+            EXPECT_EQ(frames[k].top, offset + 2);
+            EXPECT_EQ(frames[k].right, client.right - 7);
+            EXPECT_EQ(frames[k].bottom - frames[k].top, c.frameHeights[k]);
+            // The panel's check box lies across the frame's top line.
+            EXPECT_EQ(checks[k].left, 10);
+            EXPECT_EQ(checks[k].top, frames[k].top - 2);
+            offset += c.frameHeights[k] + 2;
+        }
+        ExpectPlaces(window, offset);
+        EXPECT_EQ(OuterHeight(window.Window()), offset + 123);
+        EXPECT_TRUE(IsWindowEnabled(window.Control(IDC_RECORD)));
+        EXPECT_EQ(FocusId(window), IDC_RECORD);
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+}
+
 TEST(MainWindowKeyboard, TabAndShiftTabMoveForwardEnterAndEscDoNothing)
 {
     MessageBoxRecorder boxes;
-    ScriptedDevices noDevices({});
+    ScriptedMixer noDevices;
     MainWindowSession window;
     ASSERT_TRUE(window.WaitReady());
     ASSERT_EQ(FocusId(window), IDC_RECORD);
@@ -188,7 +277,7 @@ TEST(MainWindowSystemMenu, HoldsTheAboutItemAfterASeparator)
 TEST(MainWindowMouse, ShowsItsCursorAndDragsFromAFreeSpot)
 {
     MessageBoxRecorder boxes;
-    ScriptedDevices noDevices({});
+    ScriptedMixer noDevices;
     MainWindowSession window;
     ASSERT_TRUE(window.WaitReady());
     const HWND hwnd = window.Window();
