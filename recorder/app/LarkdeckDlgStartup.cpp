@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "CaptureEndpointSetup.h"
+#include "CxGroupBox.h"
 #include "DSCaptureSession.h"
 #include "Mp3Encoder.h"
 #include "NsLock.h"
@@ -47,14 +48,15 @@ DWORD WINAPI CLarkdeckDlg::StartupThread(LPVOID param)
 
     const CRecordConfig config(work.CfgPath());
     work.DeliverPath(config.ProposedOutputPath(work.ProgramFolder()));
-    work.DeliverSession(std::make_unique<DSCaptureSession>());
 
+    // Enters this thread's COM apartment and lists the audio capture devices.
+    auto session = std::make_unique<DSCaptureSession>();
     if (g_osVersion.dwMajorVersion < 6)
         SelectStereoMixSource();
     else
         EnableAllCaptureEndpoints();
     work.DeviceList().Rescan();
-    work.DeliverDone();
+    work.DeliverDone(std::move(session));
     return 0;
 }
 
@@ -79,6 +81,10 @@ void CLarkdeckDlg::OnDestroy()
     if (m_hCursor) {
         DestroyCursor(m_hCursor);
         m_hCursor = nullptr;
+    }
+    for (CxGroupBox*& panel : m_groupBoxes) {
+        delete panel;
+        panel = nullptr;
     }
     m_bClosing = true;
     m_bStopRecord = true;

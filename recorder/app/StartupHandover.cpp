@@ -21,18 +21,10 @@ void CStartupHandover::DeliverPath(const CString& path)
     PostToWindow(WM_STARTUP_PATH);
 }
 
-std::unique_ptr<DSCaptureSession> CStartupHandover::DeliverSession(std::unique_ptr<DSCaptureSession> session)
+void CStartupHandover::DeliverDone(std::unique_ptr<DSCaptureSession> session)
 {
     std::lock_guard<std::mutex> hold(m_mutex);
-    if (!m_window)
-        return session;
     m_session = std::move(session);
-    return nullptr;
-}
-
-void CStartupHandover::DeliverDone()
-{
-    std::lock_guard<std::mutex> hold(m_mutex);
     PostToWindow(WM_STARTUP_DONE);
 }
 

@@ -18,7 +18,8 @@ class CStartupHandover {
 public:
     // Posted to the window: the proposed output path is ready (TakePath).
     static const UINT WM_STARTUP_PATH = WM_APP + 1;
-    // Posted to the window: the devices are scanned and the window may build its panels.
+    // Posted to the window: the capture session is made and the devices are scanned
+    // (TakeSession); the window may build its panels.
     static const UINT WM_STARTUP_DONE = WM_APP + 2;
 
     // programFolder and cfgPath are copied; the device list is owned from here on.
@@ -32,14 +33,11 @@ public:
     const CString& CfgPath() const { return m_cfgPath; }
     CRecordingDeviceList& DeviceList() { return *m_deviceList; }
     void DeliverPath(const CString& path);
-    // Hands the capture session to the window; gives it back when the window is gone, so
-    // that the worker destroys it on the thread whose COM apartment it entered.
-    std::unique_ptr<DSCaptureSession> DeliverSession(std::unique_ptr<DSCaptureSession> session);
-    void DeliverDone();
+    void DeliverDone(std::unique_ptr<DSCaptureSession> session);
 
     // The window's side, on its UI thread.
     CString TakePath();
-    // The capture session, once delivered; the caller owns it.
+    // The session for the window to own; null once taken.
     DSCaptureSession* TakeSession();
     // From this call on nothing is posted to the window.
     void DetachWindow();
@@ -54,5 +52,6 @@ private:
     const CString m_cfgPath;
     const std::unique_ptr<CRecordingDeviceList> m_deviceList;
     CString m_path;
+    // Freed here, on whichever side lets go last, when the window never took it.
     std::unique_ptr<DSCaptureSession> m_session;
 };
