@@ -11,6 +11,7 @@ namespace {
 const long kDefaultBufferBytes = 1024 * kCaptureFrameBytes;
 const long kDefaultBufferCount = 6;
 // Enough to ride out the endpoint's packets coming in bursts; more would only add delay.
+// Larger buffers need room for two of them besides the cushion.
 const size_t kFifoFrames = 8192;
 // Frames kept in hand beyond the buffer being filled, so that packets arriving a little late
 // do not leave holes: gathered at the start and again after the FIFO ran dry.
@@ -41,6 +42,10 @@ LoopbackOutputPin::LoopbackOutputPin(CBaseFilter* pFilter, CCritSec* pLock, HRES
 
 LoopbackOutputPin::~LoopbackOutputPin()
 {
+    // A filter let go without being stopped must not leave its threads running.
+    if (m_hThread != nullptr) {
+        LoopbackOutputPin::Inactive();
+    }
     if (m_hWake != nullptr) {
         CloseHandle(m_hWake);
     }
@@ -111,14 +116,16 @@ HRESULT LoopbackOutputPin::Active()
     if (FAILED(hr)) {
         return hr;
     }
+    size_t fifoFrames;
     {
         CAutoLock lock(&m_stateLock);
         m_running = false;
         m_halted = false;
         m_stopping = false;
         m_framesDelivered = 0;
+        fifoFrames = std::max(kFifoFrames, 2 * static_cast<size_t>(m_framesPerBuffer) + kCushionFrames);
     }
-    m_fifo.Clear();
+    m_fifo.Reset(fifoFrames);
     hr = m_capture.Start();
     if (SUCCEEDED(hr)) {
         m_hThread = CreateThread(nullptr, 0, &LoopbackOutputPin::ThreadProc, this, 0, nullptr);

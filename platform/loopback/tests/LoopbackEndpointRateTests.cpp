@@ -14,9 +14,7 @@
 #include <string>
 
 #include "GraphTesting.h"
-#include "LinuxCommand.h"
 #include "LoopbackTesting.h"
-#include "TempFolder.h"
 #include "TestSink.h"
 
 namespace {
@@ -54,25 +52,22 @@ protected:
     void SetUp() override
     {
         std::string output;
-        ASSERT_EQ(0, RunLinuxCommand(m_folder.Path(),
-                                     "pactl load-module module-null-sink sink_name=LarkSpeakers48k rate=48000 "
-                                     "sink_properties=device.description=LarkSpeakers48k",
-                                     &output))
+        ASSERT_EQ(0, Pactl("load-module module-null-sink sink_name=LarkSpeakers48k rate=48000 "
+                           "sink_properties=device.description=LarkSpeakers48k",
+                           &output))
             << output;
         m_module = std::atoi(output.c_str());
-        ASSERT_EQ(0, RunLinuxCommand(m_folder.Path(), "pactl set-default-sink LarkSpeakers48k", &output)) << output;
+        ASSERT_EQ(0, Pactl("set-default-sink LarkSpeakers48k", &output)) << output;
     }
     void TearDown() override
     {
         std::string output;
-        EXPECT_EQ(0, RunLinuxCommand(m_folder.Path(), "pactl set-default-sink LarkSpeakers", &output)) << output;
+        EXPECT_EQ(0, Pactl("set-default-sink LarkSpeakers", &output)) << output;
         if (m_module > 0) {
-            EXPECT_EQ(0, RunLinuxCommand(m_folder.Path(), "pactl unload-module " + std::to_string(m_module), &output))
-                << output;
+            EXPECT_EQ(0, Pactl("unload-module " + std::to_string(m_module), &output)) << output;
         }
     }
 
-    TempFolder m_folder;
     int m_module = 0;
 };
 
@@ -93,7 +88,7 @@ TEST_F(Output48kTest, DeliversThePlayedPitchAt44100Hz)
     EXPECT_EQ(S_OK, graph.Connect(pOut, pSink->Pin()));
     pOut->Release();
 
-    TonePlayer tone(1000);
+    PulseTone tone(1000);
     ASSERT_TRUE(tone.Playing());
     ASSERT_EQ(S_OK, graph.Run());
     Sleep(5000);

@@ -128,7 +128,7 @@ TEST_F(LoopbackStreamingTest, DeliversSilenceInRealTimeFromTheFirstSecond)
 
 TEST_F(LoopbackStreamingTest, DeliversWhatTheDefaultOutputPlays)
 {
-    TonePlayer tone(1000);
+    PulseTone tone(1000);
     ASSERT_TRUE(tone.Playing());
     RunFor(5000);
     const std::vector<ReceivedSample> samples = m_pSink->Samples();
@@ -145,6 +145,44 @@ TEST_F(LoopbackStreamingTest, DeliversWhatTheDefaultOutputPlays)
                 left.size());
     EXPECT_NEAR(1000.0, frequency, 2.0);
     EXPECT_NEAR(16383, Peak(values), 1700);
+    // A tone has no runs of zeros; a busy machine may cost the odd late packet, no more.
+    EXPECT_LT(silentFrames, static_cast<long>(left.size() / 50));
+}
+
+TEST_F(LoopbackStreamingTest, OneSecondBuffersCarryTheToneWithoutHoles)
+{
+    m_graph.Close();
+    TestGraph graph;
+    TestSink* pSink = TestSink::Create(S_OK);
+    ASSERT_EQ(S_OK, graph.Add(m_pSource, L"Source"));
+    ASSERT_EQ(S_OK, graph.Add(pSink, L"Sink"));
+    IPin* pOut = PinById(m_pSource, L"Capture");
+    ASSERT_NE(nullptr, pOut);
+    IAMBufferNegotiation* pNegotiation = nullptr;
+    ASSERT_EQ(S_OK, pOut->QueryInterface(IID_IAMBufferNegotiation, reinterpret_cast<void**>(&pNegotiation)));
+    const ALLOCATOR_PROPERTIES oneSecond = {2, 176400, 4, 0};
+    EXPECT_EQ(S_OK, pNegotiation->SuggestAllocatorProperties(&oneSecond));
+    pNegotiation->Release();
+    EXPECT_EQ(S_OK, graph.Connect(pOut, pSink->Pin()));
+    pOut->Release();
+
+    PulseTone tone(1000);
+    ASSERT_TRUE(tone.Playing());
+    ASSERT_EQ(S_OK, graph.Run());
+    ASSERT_TRUE(WaitFor([&] { return pSink->Samples().size() >= 5; }, 8000));
+    graph.Close();
+    const std::vector<ReceivedSample> samples = pSink->Samples();
+    pSink->Release();
+    // The endpoint's stream may start a second or two late, and then the source gathers a
+    // buffer and its cushion before it takes from it; by the fifth second all is tone.
+    ASSERT_EQ(176400u, samples[4].data.size());
+    const std::vector<short> left = LeftChannel(Values({samples[4]}));
+    long silentPairs = 0;
+    for (size_t i = 0; i + 1 < left.size(); ++i) {
+        silentPairs += left[i] == 0 && left[i + 1] == 0;
+    }
+    EXPECT_EQ(0, silentPairs);
+    EXPECT_NEAR(1000.0, StrongestFrequency(left, kFramesPerSecond), 2.0);
 }
 
 TEST_F(LoopbackStreamingTest, PauseHoldsDeliveryRunGoesOnAndStopStartsTheStreamAgain)
