@@ -132,6 +132,9 @@ HRESULT LoopbackOutputPin::Active()
         if (m_hThread == nullptr) {
             hr = HRESULT_FROM_WIN32(GetLastError());
             m_capture.Stop();
+        } else {
+            // Buffers leave on time even on a busy machine.
+            SetThreadPriority(m_hThread, THREAD_PRIORITY_HIGHEST);
         }
     }
     if (FAILED(hr)) {

@@ -19,20 +19,29 @@
 
 namespace {
 
-// The default render endpoint's mix format rate, or 0.
-DWORD DefaultOutputRate()
+// The default render endpoint's mix format: its rate, and whether its samples are floats
+// (rate 0 when it cannot be read).
+struct MixFormat {
+    DWORD rate = 0;
+    bool floats = false;
+};
+
+MixFormat DefaultOutputFormat()
 {
     IMMDeviceEnumerator* pEnumerator = nullptr;
     IMMDevice* pDevice = nullptr;
     IAudioClient* pClient = nullptr;
     WAVEFORMATEX* pFormat = nullptr;
-    DWORD rate = 0;
+    MixFormat mix;
     if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                                    reinterpret_cast<void**>(&pEnumerator))) &&
         SUCCEEDED(pEnumerator->GetDefaultAudioEndpoint(eRender, eConsole, &pDevice)) &&
         SUCCEEDED(pDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&pClient))) &&
         SUCCEEDED(pClient->GetMixFormat(&pFormat))) {
-        rate = pFormat->nSamplesPerSec;
+        mix.rate = pFormat->nSamplesPerSec;
+        mix.floats = pFormat->wFormatTag == WAVE_FORMAT_IEEE_FLOAT ||
+                     (pFormat->wFormatTag == WAVE_FORMAT_EXTENSIBLE &&
+                      IsEqualGUID(reinterpret_cast<WAVEFORMATEXTENSIBLE*>(pFormat)->SubFormat, MEDIASUBTYPE_IEEE_FLOAT));
         CoTaskMemFree(pFormat);
     }
     if (pClient != nullptr) {
@@ -44,7 +53,7 @@ DWORD DefaultOutputRate()
     if (pEnumerator != nullptr) {
         pEnumerator->Release();
     }
-    return rate;
+    return mix;
 }
 
 class Output48kTest : public ::testing::Test {
@@ -74,7 +83,9 @@ protected:
 TEST_F(Output48kTest, DeliversThePlayedPitchAt44100Hz)
 {
     ComApartment com;
-    ASSERT_EQ(48000u, DefaultOutputRate());
+    const MixFormat mix = DefaultOutputFormat();
+    ASSERT_EQ(48000u, mix.rate);
+    ASSERT_TRUE(mix.floats);
     LoopbackLibrary library;
     ASSERT_TRUE(library.Loaded());
     TestGraph graph;
@@ -106,6 +117,7 @@ TEST_F(Output48kTest, DeliversThePlayedPitchAt44100Hz)
     const double frequency = StrongestFrequency(LeftChannel(values), 44100);
     std::printf("48000 Hz output: %zu buffers in 5 s, tone %.0f Hz, peak %d\n", samples.size(), frequency,
                 Peak(values));
+    EXPECT_NEAR(5 * 44100 / 1024.0, static_cast<double>(samples.size()), 3.0);
     // Read as if it were 44100 Hz, the tone would come out at 919 Hz.
     EXPECT_NEAR(1000.0, frequency, 2.0);
     EXPECT_NEAR(16383, Peak(values), 1700);
