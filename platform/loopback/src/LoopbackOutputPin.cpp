@@ -9,6 +9,8 @@ namespace {
 
 // A buffer of 1024 frames, about 23 ms.
 const long kDefaultBufferBytes = 1024 * kCaptureFrameBytes;
+// Ten seconds: larger suggestions are cut to this, which bounds the memory they can claim.
+const long kLargestBufferBytes = 10 * kCaptureRate * kCaptureFrameBytes;
 const long kDefaultBufferCount = 6;
 // Enough to ride out the endpoint's packets coming in bursts; more would only add delay.
 // Larger buffers need room for two of them besides the cushion.
@@ -84,7 +86,7 @@ HRESULT LoopbackOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType)
 HRESULT LoopbackOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
 {
     ALLOCATOR_PROPERTIES wanted = *pRequest;
-    long bytes = m_suggested.cbBuffer > 0 ? m_suggested.cbBuffer : kDefaultBufferBytes;
+    long bytes = m_suggested.cbBuffer > 0 ? std::min(m_suggested.cbBuffer, kLargestBufferBytes) : kDefaultBufferBytes;
     bytes = std::max<long>(kCaptureFrameBytes, bytes - bytes % kCaptureFrameBytes);
     wanted.cbBuffer = bytes;
     wanted.cBuffers = m_suggested.cBuffers > 0 ? m_suggested.cBuffers : std::max(wanted.cBuffers, kDefaultBufferCount);

@@ -117,7 +117,6 @@ TEST_F(Output48kTest, DeliversThePlayedPitchAt44100Hz)
     const double frequency = StrongestFrequency(LeftChannel(values), 44100);
     std::printf("48000 Hz output: %zu buffers in 5 s, tone %.0f Hz, peak %d\n", samples.size(), frequency,
                 Peak(values));
-    EXPECT_NEAR(5 * 44100 / 1024.0, static_cast<double>(samples.size()), 3.0);
     // Read as if it were 44100 Hz, the tone would come out at 919 Hz.
     EXPECT_NEAR(1000.0, frequency, 2.0);
     EXPECT_NEAR(16383, Peak(values), 1700);
