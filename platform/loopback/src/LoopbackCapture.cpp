@@ -43,7 +43,12 @@ HRESULT LoopbackCapture::Start()
     }
     ResetEvent(m_hStop);
     m_hThread = CreateThread(nullptr, 0, &LoopbackCapture::ThreadProc, this, 0, nullptr);
-    return m_hThread != nullptr ? S_OK : HRESULT_FROM_WIN32(GetLastError());
+    if (m_hThread == nullptr) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
+    // Held up for long, the endpoint's stream would overflow and lose what was played.
+    SetThreadPriority(m_hThread, THREAD_PRIORITY_HIGHEST);
+    return S_OK;
 }
 
 void LoopbackCapture::Stop()

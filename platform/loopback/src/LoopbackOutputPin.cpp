@@ -9,8 +9,11 @@ namespace {
 
 // A buffer of 1024 frames, about 23 ms.
 const long kDefaultBufferBytes = 1024 * kCaptureFrameBytes;
+// Ten seconds: larger suggestions are cut to this, which bounds the memory they can claim.
+const long kLargestBufferBytes = 10 * kCaptureRate * kCaptureFrameBytes;
 const long kDefaultBufferCount = 6;
 // Enough to ride out the endpoint's packets coming in bursts; more would only add delay.
+// Larger buffers need room for two of them besides the cushion.
 const size_t kFifoFrames = 8192;
 // Frames kept in hand beyond the buffer being filled, so that packets arriving a little late
 // do not leave holes: gathered at the start and again after the FIFO ran dry.
@@ -41,6 +44,10 @@ LoopbackOutputPin::LoopbackOutputPin(CBaseFilter* pFilter, CCritSec* pLock, HRES
 
 LoopbackOutputPin::~LoopbackOutputPin()
 {
+    // A filter let go without being stopped must not leave its threads running.
+    if (m_hThread != nullptr) {
+        LoopbackOutputPin::Inactive();
+    }
     if (m_hWake != nullptr) {
         CloseHandle(m_hWake);
     }
@@ -79,7 +86,7 @@ HRESULT LoopbackOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType)
 HRESULT LoopbackOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
 {
     ALLOCATOR_PROPERTIES wanted = *pRequest;
-    long bytes = m_suggested.cbBuffer > 0 ? m_suggested.cbBuffer : kDefaultBufferBytes;
+    long bytes = m_suggested.cbBuffer > 0 ? std::min(m_suggested.cbBuffer, kLargestBufferBytes) : kDefaultBufferBytes;
     bytes = std::max<long>(kCaptureFrameBytes, bytes - bytes % kCaptureFrameBytes);
     wanted.cbBuffer = bytes;
     wanted.cBuffers = m_suggested.cBuffers > 0 ? m_suggested.cBuffers : std::max(wanted.cBuffers, kDefaultBufferCount);
@@ -111,20 +118,25 @@ HRESULT LoopbackOutputPin::Active()
     if (FAILED(hr)) {
         return hr;
     }
+    size_t fifoFrames;
     {
         CAutoLock lock(&m_stateLock);
         m_running = false;
         m_halted = false;
         m_stopping = false;
         m_framesDelivered = 0;
+        fifoFrames = std::max(kFifoFrames, 2 * static_cast<size_t>(m_framesPerBuffer) + kCushionFrames);
     }
-    m_fifo.Clear();
+    m_fifo.Reset(fifoFrames);
     hr = m_capture.Start();
     if (SUCCEEDED(hr)) {
         m_hThread = CreateThread(nullptr, 0, &LoopbackOutputPin::ThreadProc, this, 0, nullptr);
         if (m_hThread == nullptr) {
             hr = HRESULT_FROM_WIN32(GetLastError());
             m_capture.Stop();
+        } else {
+            // Buffers leave on time even on a busy machine.
+            SetThreadPriority(m_hThread, THREAD_PRIORITY_HIGHEST);
         }
     }
     if (FAILED(hr)) {

@@ -4,7 +4,9 @@
 // IAMBufferNegotiation. While the filter is active it owns two threads: the capture (see
 // LoopbackCapture) and the delivery, which hands one buffer downstream each time a buffer's
 // worth of frames has passed on its own clock, filled from the FIFO and topped up with
-// silence where the endpoint gave too little.
+// silence where the endpoint gave too little. After running dry (and at every Run) it delivers
+// silence until the FIFO holds a buffer plus a small cushion again, so that packets arriving
+// a little late do not punch a hole into every buffer.
 
 #include <streams.h>
 

@@ -56,6 +56,15 @@ void PcmFrameFifo::Clear()
     m_count = 0;
 }
 
+void PcmFrameFifo::Reset(size_t capacityFrames)
+{
+    CAutoLock lock(&m_lock);
+    m_values.assign(capacityFrames * 2, 0);
+    m_capacity = capacityFrames;
+    m_head = 0;
+    m_count = 0;
+}
+
 size_t PcmFrameFifo::Frames()
 {
     CAutoLock lock(&m_lock);

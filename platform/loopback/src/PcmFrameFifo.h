@@ -12,6 +12,7 @@
 
 class PcmFrameFifo {
 public:
+    // capacityFrames is at least 1.
     explicit PcmFrameFifo(size_t capacityFrames);
     PcmFrameFifo(const PcmFrameFifo&) = delete;
     PcmFrameFifo& operator=(const PcmFrameFifo&) = delete;
@@ -21,6 +22,9 @@ public:
     // Moves up to `frames` of the oldest frames into values; returns how many it moved.
     size_t Read(short* values, size_t frames);
     void Clear();
+    // Empties it and gives it a new capacity (at least one frame); only while nobody else
+    // uses it.
+    void Reset(size_t capacityFrames);
     size_t Frames();
     // Frames dropped to make room since construction.
     unsigned long long DroppedFrames();

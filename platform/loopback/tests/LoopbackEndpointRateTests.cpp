@@ -14,27 +14,34 @@
 #include <string>
 
 #include "GraphTesting.h"
-#include "LinuxCommand.h"
 #include "LoopbackTesting.h"
-#include "TempFolder.h"
 #include "TestSink.h"
 
 namespace {
 
-// The default render endpoint's mix format rate, or 0.
-DWORD DefaultOutputRate()
+// The default render endpoint's mix format: its rate, and whether its samples are floats
+// (rate 0 when it cannot be read).
+struct MixFormat {
+    DWORD rate = 0;
+    bool floats = false;
+};
+
+MixFormat DefaultOutputFormat()
 {
     IMMDeviceEnumerator* pEnumerator = nullptr;
     IMMDevice* pDevice = nullptr;
     IAudioClient* pClient = nullptr;
     WAVEFORMATEX* pFormat = nullptr;
-    DWORD rate = 0;
+    MixFormat mix;
     if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                                    reinterpret_cast<void**>(&pEnumerator))) &&
         SUCCEEDED(pEnumerator->GetDefaultAudioEndpoint(eRender, eConsole, &pDevice)) &&
         SUCCEEDED(pDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&pClient))) &&
         SUCCEEDED(pClient->GetMixFormat(&pFormat))) {
-        rate = pFormat->nSamplesPerSec;
+        mix.rate = pFormat->nSamplesPerSec;
+        mix.floats = pFormat->wFormatTag == WAVE_FORMAT_IEEE_FLOAT ||
+                     (pFormat->wFormatTag == WAVE_FORMAT_EXTENSIBLE &&
+                      IsEqualGUID(reinterpret_cast<WAVEFORMATEXTENSIBLE*>(pFormat)->SubFormat, MEDIASUBTYPE_IEEE_FLOAT));
         CoTaskMemFree(pFormat);
     }
     if (pClient != nullptr) {
@@ -46,7 +53,7 @@ DWORD DefaultOutputRate()
     if (pEnumerator != nullptr) {
         pEnumerator->Release();
     }
-    return rate;
+    return mix;
 }
 
 class Output48kTest : public ::testing::Test {
@@ -54,32 +61,31 @@ protected:
     void SetUp() override
     {
         std::string output;
-        ASSERT_EQ(0, RunLinuxCommand(m_folder.Path(),
-                                     "pactl load-module module-null-sink sink_name=LarkSpeakers48k rate=48000 "
-                                     "sink_properties=device.description=LarkSpeakers48k",
-                                     &output))
+        ASSERT_EQ(0, Pactl("load-module module-null-sink sink_name=LarkSpeakers48k rate=48000 "
+                           "sink_properties=device.description=LarkSpeakers48k",
+                           &output))
             << output;
         m_module = std::atoi(output.c_str());
-        ASSERT_EQ(0, RunLinuxCommand(m_folder.Path(), "pactl set-default-sink LarkSpeakers48k", &output)) << output;
+        ASSERT_EQ(0, Pactl("set-default-sink LarkSpeakers48k", &output)) << output;
     }
     void TearDown() override
     {
         std::string output;
-        EXPECT_EQ(0, RunLinuxCommand(m_folder.Path(), "pactl set-default-sink LarkSpeakers", &output)) << output;
+        EXPECT_EQ(0, Pactl("set-default-sink LarkSpeakers", &output)) << output;
         if (m_module > 0) {
-            EXPECT_EQ(0, RunLinuxCommand(m_folder.Path(), "pactl unload-module " + std::to_string(m_module), &output))
-                << output;
+            EXPECT_EQ(0, Pactl("unload-module " + std::to_string(m_module), &output)) << output;
         }
     }
 
-    TempFolder m_folder;
     int m_module = 0;
 };
 
 TEST_F(Output48kTest, DeliversThePlayedPitchAt44100Hz)
 {
     ComApartment com;
-    ASSERT_EQ(48000u, DefaultOutputRate());
+    const MixFormat mix = DefaultOutputFormat();
+    ASSERT_EQ(48000u, mix.rate);
+    ASSERT_TRUE(mix.floats);
     LoopbackLibrary library;
     ASSERT_TRUE(library.Loaded());
     TestGraph graph;
@@ -93,7 +99,7 @@ TEST_F(Output48kTest, DeliversThePlayedPitchAt44100Hz)
     EXPECT_EQ(S_OK, graph.Connect(pOut, pSink->Pin()));
     pOut->Release();
 
-    TonePlayer tone(1000);
+    PulseTone tone(1000);
     ASSERT_TRUE(tone.Playing());
     ASSERT_EQ(S_OK, graph.Run());
     Sleep(5000);

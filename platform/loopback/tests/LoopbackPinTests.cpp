@@ -161,6 +161,7 @@ TEST_F(LoopbackPinTest, BufferSuggestionsDecideTheBuffersAndWhatEachCarries)
         {"six buffers of 1024 frames", true, {6, 4096, 4, 0}, false, 6, 4096},
         {"larger buffers", true, {3, 8192, 4, 0}, false, 3, 8192},
         {"size cut to whole frames", true, {4, 4098, 1, 0}, false, 4, 4096},
+        {"size cut to ten seconds", true, {2, 100000000, 4, 0}, false, 2, 1764000},
         {"no preferences", true, {-1, -1, -1, -1}, false, 6, 4096},
         {"suggested once connected", true, {8, 2048, 4, 0}, true, 8, 2048},
     };
@@ -185,15 +186,21 @@ TEST_F(LoopbackPinTest, BufferSuggestionsDecideTheBuffersAndWhatEachCarries)
 
         ASSERT_EQ(S_OK, graph.Run());
         EXPECT_EQ(VFW_E_NOT_STOPPED, m_pNegotiation->SuggestAllocatorProperties(&c.suggested));
-        Sleep(500);
+        // Three buffers, where they come quickly enough to wait for.
+        const long long frames = c.bytes / 4;
+        const bool watched = frames <= 4096;
+        if (watched) {
+            EXPECT_TRUE(WaitFor([&] { return pSink->Samples().size() >= 3; }, 3000));
+        }
         graph.Close();
         const std::vector<ReceivedSample> samples = pSink->Samples();
-        ASSERT_FALSE(samples.empty());
-        for (const ReceivedSample& sample : samples) {
-            ASSERT_EQ(static_cast<size_t>(c.bytes), sample.data.size());
+        EXPECT_EQ(watched, samples.size() >= 3);
+        // Each buffer is full and stamped with the stream time of the frames it carries.
+        for (size_t k = 0; k < samples.size(); ++k) {
+            ASSERT_EQ(static_cast<size_t>(c.bytes), samples[k].data.size()) << k;
+            EXPECT_EQ(static_cast<REFERENCE_TIME>(k * frames * 10000000LL / 44100), samples[k].start) << k;
+            EXPECT_EQ(static_cast<REFERENCE_TIME>((k + 1) * frames * 10000000LL / 44100), samples[k].stop) << k;
         }
-        // Each buffer leaves when its frames' time has passed.
-        EXPECT_NEAR(0.5 * 44100 / (c.bytes / 4), static_cast<double>(samples.size()), 2.0);
         pSink->Release();
         // Back to the defaults for the next case.
         const ALLOCATOR_PROPERTIES none = {-1, -1, -1, -1};

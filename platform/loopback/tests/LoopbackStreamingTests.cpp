@@ -70,15 +70,22 @@ protected:
         }
     }
 
-    // Runs the graph for the given time and says how long it really ran.
-    double RunFor(DWORD milliseconds)
+    // Runs the graph, noting the clock just before and just after.
+    void Run()
     {
-        LARGE_INTEGER start;
-        QueryPerformanceCounter(&start);
-        EXPECT_EQ(S_OK, m_graph.Run());
-        Sleep(milliseconds);
-        const double seconds = Seconds(start);
-        return seconds;
+        QueryPerformanceCounter(&m_beforeRun);
+        ASSERT_EQ(S_OK, m_graph.Run());
+        QueryPerformanceCounter(&m_afterRun);
+    }
+
+    // The source's clock starts somewhere inside Run, and a buffer leaves when the time of its
+    // last frame has passed: so many buffers have come by now, give or take a late one.
+    void ExpectBuffersInRealTime(size_t buffers) const
+    {
+        const double most = Seconds(m_beforeRun) * kFramesPerSecond / kBufferFrames;
+        const double least = Seconds(m_afterRun) * kFramesPerSecond / kBufferFrames;
+        EXPECT_LE(static_cast<double>(buffers), most + 1);
+        EXPECT_GE(static_cast<double>(buffers), least - 2);
     }
 
     // Every sample is one buffer of 1024 frames, stamped from the frame count since `first`.
@@ -102,25 +109,23 @@ protected:
     TestGraph m_graph;
     IBaseFilter* m_pSource = nullptr;
     TestSink* m_pSink = nullptr;
+    LARGE_INTEGER m_beforeRun = {};
+    LARGE_INTEGER m_afterRun = {};
 };
 
 TEST_F(LoopbackStreamingTest, DeliversSilenceInRealTimeFromTheFirstSecond)
 {
-    LARGE_INTEGER start;
-    QueryPerformanceCounter(&start);
-    ASSERT_EQ(S_OK, m_graph.Run());
+    Run();
     Sleep(1000);
     const size_t afterOneSecond = m_pSink->Samples().size();
-    const double oneSecond = Seconds(start);
+    ExpectBuffersInRealTime(afterOneSecond);
+    const double oneSecond = Seconds(m_beforeRun);
     Sleep(9000);
     const std::vector<ReceivedSample> samples = m_pSink->Samples();
-    const double elapsed = Seconds(start);
+    ExpectBuffersInRealTime(samples.size());
+    const double elapsed = Seconds(m_beforeRun);
     std::printf("buffers after %.3f s: %zu; after %.3f s: %zu (real time: %.1f)\n", oneSecond, afterOneSecond, elapsed,
                 samples.size(), elapsed * kFramesPerSecond / kBufferFrames);
-
-    // A buffer leaves when its last frame's time has passed.
-    EXPECT_NEAR(oneSecond * kFramesPerSecond / kBufferFrames, static_cast<double>(afterOneSecond), 2.0);
-    EXPECT_NEAR(elapsed * kFramesPerSecond / kBufferFrames, static_cast<double>(samples.size()), 2.0);
     EXPECT_NEAR(10.0 * kFramesPerSecond / kBufferFrames, static_cast<double>(samples.size()), 4.0);
     ExpectContiguousBuffers(samples, 0, samples.size(), 0);
     EXPECT_EQ(0, Peak(Values(samples)));
@@ -128,9 +133,10 @@ TEST_F(LoopbackStreamingTest, DeliversSilenceInRealTimeFromTheFirstSecond)
 
 TEST_F(LoopbackStreamingTest, DeliversWhatTheDefaultOutputPlays)
 {
-    TonePlayer tone(1000);
+    PulseTone tone(1000);
     ASSERT_TRUE(tone.Playing());
-    RunFor(5000);
+    Run();
+    Sleep(5000);
     const std::vector<ReceivedSample> samples = m_pSink->Samples();
     ASSERT_GT(samples.size(), 200u);
     // The last two seconds, well after the endpoint's stream has settled.
@@ -145,29 +151,69 @@ TEST_F(LoopbackStreamingTest, DeliversWhatTheDefaultOutputPlays)
                 left.size());
     EXPECT_NEAR(1000.0, frequency, 2.0);
     EXPECT_NEAR(16383, Peak(values), 1700);
+    // A tone has no runs of zeros; a busy machine may cost the odd late packet, no more.
+    EXPECT_LT(silentFrames, static_cast<long>(left.size() / 50));
+}
+
+TEST_F(LoopbackStreamingTest, OneSecondBuffersCarryTheToneWithoutHoles)
+{
+    m_graph.Close();
+    TestGraph graph;
+    TestSink* pSink = TestSink::Create(S_OK);
+    ASSERT_EQ(S_OK, graph.Add(m_pSource, L"Source"));
+    ASSERT_EQ(S_OK, graph.Add(pSink, L"Sink"));
+    IPin* pOut = PinById(m_pSource, L"Capture");
+    ASSERT_NE(nullptr, pOut);
+    IAMBufferNegotiation* pNegotiation = nullptr;
+    ASSERT_EQ(S_OK, pOut->QueryInterface(IID_IAMBufferNegotiation, reinterpret_cast<void**>(&pNegotiation)));
+    const ALLOCATOR_PROPERTIES oneSecond = {2, 176400, 4, 0};
+    EXPECT_EQ(S_OK, pNegotiation->SuggestAllocatorProperties(&oneSecond));
+    pNegotiation->Release();
+    EXPECT_EQ(S_OK, graph.Connect(pOut, pSink->Pin()));
+    pOut->Release();
+
+    PulseTone tone(1000);
+    ASSERT_TRUE(tone.Playing());
+    ASSERT_EQ(S_OK, graph.Run());
+    ASSERT_TRUE(WaitFor([&] { return pSink->Samples().size() >= 5; }, 8000));
+    graph.Close();
+    const std::vector<ReceivedSample> samples = pSink->Samples();
+    pSink->Release();
+    // The endpoint's stream may start a second or two late, and then the source gathers a
+    // buffer and its cushion before it takes from it; by the fifth second all is tone.
+    ASSERT_EQ(176400u, samples[4].data.size());
+    const std::vector<short> left = LeftChannel(Values({samples[4]}));
+    long silentPairs = 0;
+    for (size_t i = 0; i + 1 < left.size(); ++i) {
+        silentPairs += left[i] == 0 && left[i + 1] == 0;
+    }
+    EXPECT_EQ(0, silentPairs);
+    EXPECT_NEAR(1000.0, StrongestFrequency(left, kFramesPerSecond), 2.0);
 }
 
 TEST_F(LoopbackStreamingTest, PauseHoldsDeliveryRunGoesOnAndStopStartsTheStreamAgain)
 {
-    ASSERT_EQ(S_OK, m_graph.Run());
+    Run();
     Sleep(1000);
     ASSERT_TRUE(SUCCEEDED(m_graph.Pause()));
     FILTER_STATE state = State_Stopped;
     EXPECT_EQ(VFW_S_CANT_CUE, m_pSource->GetState(0, &state));
     EXPECT_EQ(State_Paused, state);
+    // A buffer already on its way when Pause came may still arrive; then nothing does.
+    Sleep(100);
     const size_t whenPaused = m_pSink->Samples().size();
     Sleep(500);
     const size_t afterPause = m_pSink->Samples().size();
     EXPECT_EQ(whenPaused, afterPause);
 
-    ASSERT_EQ(S_OK, m_graph.Run());
+    Run();
     Sleep(1000);
     std::vector<ReceivedSample> samples = m_pSink->Samples();
+    ExpectBuffersInRealTime(samples.size() - afterPause);
     std::printf("before pause %zu buffers, after resuming for 1 s %zu\n", afterPause, samples.size() - afterPause);
     // The stream time goes on from where it stopped: the pause is not part of it.
     ExpectContiguousBuffers(samples, 0, afterPause, 0);
     ExpectContiguousBuffers(samples, afterPause, samples.size(), static_cast<long long>(afterPause) * kBufferFrames);
-    EXPECT_NEAR(kFramesPerSecond / kBufferFrames, static_cast<double>(samples.size() - afterPause), 3.0);
 
     // Wine's graph passes through Pause on its way to Stop, and says so.
     ASSERT_TRUE(SUCCEEDED(m_graph.Stop()));
@@ -178,26 +224,26 @@ TEST_F(LoopbackStreamingTest, PauseHoldsDeliveryRunGoesOnAndStopStartsTheStreamA
     EXPECT_EQ(whenStopped, m_pSink->Samples().size());
 
     m_pSink->Clear();
-    ASSERT_EQ(S_OK, m_graph.Run());
+    Run();
     Sleep(500);
     samples = m_pSink->Samples();
-    ASSERT_GE(samples.size(), 15u);
+    ExpectBuffersInRealTime(samples.size());
     ExpectContiguousBuffers(samples, 0, samples.size(), 0);
 }
 
 TEST_F(LoopbackStreamingTest, RefusedBufferHoldsDeliveryUntilTheNextRun)
 {
     m_pSink->SetReceiveResult(S_FALSE);
-    ASSERT_EQ(S_OK, m_graph.Run());
+    Run();
     Sleep(500);
     EXPECT_EQ(1u, m_pSink->Samples().size());
 
     m_pSink->SetReceiveResult(S_OK);
     ASSERT_TRUE(SUCCEEDED(m_graph.Pause()));
-    ASSERT_EQ(S_OK, m_graph.Run());
+    Run();
     Sleep(500);
     const std::vector<ReceivedSample> samples = m_pSink->Samples();
-    EXPECT_NEAR(1 + 0.5 * kFramesPerSecond / kBufferFrames, static_cast<double>(samples.size()), 2.0);
+    ExpectBuffersInRealTime(samples.size() - 1);
     ExpectContiguousBuffers(samples, 1, samples.size(), kBufferFrames);
 }
 

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "LinuxCommand.h"
 #include "LoopbackIds.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -59,41 +61,25 @@ std::wstring LoopbackLibrary::Path()
     return folder.substr(0, folder.find_last_of(L'\\') + 1) + LOOPBACK_LIBRARY_NAME;
 }
 
-TonePlayer::TonePlayer(double frequency, DWORD sampleRate) : m_pcm(sampleRate * 2)
+PulseTone::PulseTone(int frequency)
 {
-    for (DWORD i = 0; i < sampleRate; ++i) {
-        const short value = static_cast<short>(std::lround(16383.0 * std::sin(2 * kPi * frequency * i / sampleRate)));
-        m_pcm[2 * i] = m_pcm[2 * i + 1] = value;
-    }
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = sampleRate;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = sampleRate * 4;
-    m_result = waveOutOpen(&m_waveOut, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
-    if (m_result != MMSYSERR_NOERROR) {
-        return;
-    }
-    m_header.lpData = reinterpret_cast<LPSTR>(m_pcm.data());
-    m_header.dwBufferLength = static_cast<DWORD>(m_pcm.size() * sizeof(short));
-    m_header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-    m_header.dwLoops = 3600;
-    m_result = waveOutPrepareHeader(m_waveOut, &m_header, sizeof(m_header));
-    if (m_result == MMSYSERR_NOERROR) {
-        m_result = waveOutWrite(m_waveOut, &m_header, sizeof(m_header));
+    std::string output;
+    if (Pactl("load-module module-sine frequency=" + std::to_string(frequency), &output) == 0) {
+        m_module = std::atoi(output.c_str());
     }
 }
 
-TonePlayer::~TonePlayer()
+PulseTone::~PulseTone()
 {
-    if (m_waveOut == nullptr) {
-        return;
+    if (m_module > 0) {
+        Pactl("unload-module " + std::to_string(m_module));
     }
-    waveOutReset(m_waveOut);
-    waveOutUnprepareHeader(m_waveOut, &m_header, sizeof(m_header));
-    waveOutClose(m_waveOut);
+}
+
+int Pactl(const std::string& arguments, std::string* output)
+{
+    TempFolder folder;
+    return RunLinuxCommand(folder.Path(), "pactl " + arguments, output);
 }
 
 int RunProgram(const std::wstring& commandLine, DWORD timeoutMs)

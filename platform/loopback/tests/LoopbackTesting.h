@@ -27,23 +27,24 @@ private:
     GetClassObjectFn m_getClassObject = nullptr;
 };
 
-// Plays a sine tone (half of full scale, both channels) into the default output through
-// waveOut, over and over until destroyed.
-class TonePlayer {
+// A sine tone at half of full scale that the test PulseAudio plays into its default output
+// (module-sine) until destroyed. It is generated inside the sound server, so a busy machine
+// cannot starve it as it can a player under Wine.
+class PulseTone {
 public:
-    TonePlayer(double frequency, DWORD sampleRate = 44100);
-    ~TonePlayer();
-    TonePlayer(const TonePlayer&) = delete;
-    TonePlayer& operator=(const TonePlayer&) = delete;
+    explicit PulseTone(int frequency);
+    ~PulseTone();
+    PulseTone(const PulseTone&) = delete;
+    PulseTone& operator=(const PulseTone&) = delete;
 
-    bool Playing() const { return m_result == MMSYSERR_NOERROR; }
+    bool Playing() const { return m_module > 0; }
 
 private:
-    MMRESULT m_result;
-    HWAVEOUT m_waveOut = nullptr;
-    std::vector<short> m_pcm; // one second
-    WAVEHDR m_header = {};
+    int m_module = 0;
 };
+
+// Runs a command of the test PulseAudio (pactl ARGUMENTS); its exit code, and its output.
+int Pactl(const std::string& arguments, std::string* output = nullptr);
 
 // Runs a command line and waits for it up to timeoutMs; its exit code, or -1 when it could
 // not start or did not end in time.

@@ -63,7 +63,7 @@ TEST(PcmFrameFifoTest, OverflowDropsTheOldestFrames)
     }
 }
 
-TEST(PcmFrameFifoTest, ClearEmptiesIt)
+TEST(PcmFrameFifoTest, ClearAndResetEmptyIt)
 {
     PcmFrameFifo fifo(4);
     fifo.Write(Numbered(1, 3).data(), 3);
@@ -72,6 +72,12 @@ TEST(PcmFrameFifoTest, ClearEmptiesIt)
     EXPECT_TRUE(ReadAll(fifo, 4).empty());
     fifo.Write(Numbered(9, 4).data(), 4);
     EXPECT_EQ(Numbered(9, 4), ReadAll(fifo, 4));
+
+    fifo.Write(Numbered(1, 2).data(), 2);
+    fifo.Reset(10);
+    EXPECT_EQ(0u, fifo.Frames());
+    fifo.Write(Numbered(1, 12).data(), 12);
+    EXPECT_EQ(Numbered(3, 10), ReadAll(fifo, 12));
 }
 
 } // namespace
