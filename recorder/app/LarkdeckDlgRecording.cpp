@@ -107,8 +107,14 @@ void CLarkdeckDlg::StartRecording()
     const bool fresh = !(m_state & STATE_RECORD_OPEN);
     if (fresh && !OpenRecording())
         return;
-    if (m_pCaptureSession)
+    if (m_pCaptureSession) {
+        // A resume passes through a stopped graph: some audio capture filters (Wine's) deliver
+        // nothing more when run again straight from pause, and every one starts afresh from
+        // stop.
+        if (!fresh)
+            m_pCaptureSession->Stop();
         m_pCaptureSession->Run();
+    }
     m_bStopRecord = false;
     if (fresh)
         StartPump();

@@ -21,9 +21,9 @@ namespace {
 
 const double kMicrophoneTone = 440;
 // Played into the default output before, during and after a pause.
-const double kBeforePause = 1000;
-const double kDuringPause = 1500;
-const double kAfterPause = 2000;
+const int kBeforePause = 1000;
+const int kDuringPause = 1500;
+const int kAfterPause = 2000;
 
 const wchar_t kLoopbackName[] = L"virtual-audio-capturer";
 
@@ -79,7 +79,7 @@ TEST_F(TwoSourceRecording, TheMicrophoneAndThePlaybackAreMixedAndThePauseLeavesN
     const std::wstring path = m_folder / L"两路.mp3";
     window.TypePath(path);
 
-    auto playing = std::make_unique<TonePlayer>(kBeforePause);
+    auto playing = std::make_unique<PulseTone>(kBeforePause);
     ASSERT_TRUE(playing->Playing());
     window.Record();
     ASSERT_EQ(window.State(), 0x06);
@@ -97,9 +97,9 @@ TEST_F(TwoSourceRecording, TheMicrophoneAndThePlaybackAreMixedAndThePauseLeavesN
     // Wine's first loopback stream of a process is silent for a second or two.
     window.Keep(4.0);
     window.Pause();
-    playing = std::make_unique<TonePlayer>(kDuringPause);
+    playing = std::make_unique<PulseTone>(kDuringPause);
     window.Keep(2.0);
-    playing = std::make_unique<TonePlayer>(kAfterPause);
+    playing = std::make_unique<PulseTone>(kAfterPause);
     window.Keep(1.0);
     window.Record();
     window.Keep(3.0);
