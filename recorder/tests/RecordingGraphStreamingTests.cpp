@@ -7,6 +7,8 @@
 #include "CaptureTesting.h"
 #include "DSCaptureSession.h"
 
+#include <control.h>
+
 namespace {
 
 const CaptureFormat kCaptureFormat = {44100, 16, 2};
@@ -82,6 +84,90 @@ TEST(RecordingGraphStreaming, MicrophoneToneReachesTheRingBufferThroughTheRunnin
             EXPECT_GT(tone.rms, 100.0) << "channel " << channel;
         }
     }
+}
+
+FILTER_STATE GraphState(DSCaptureSession& session)
+{
+    IMediaControl* control = nullptr;
+    OAFilterState state = State_Stopped;
+    if (SUCCEEDED(session.GetRecordingGraph()->GetGraphBuilder()->QueryInterface(IID_IMediaControl,
+                                                                                reinterpret_cast<void**>(&control)))) {
+        control->GetState(5000, &state);
+        control->Release();
+    }
+    return static_cast<FILTER_STATE>(state);
+}
+
+// Bytes that reach the ring buffer within that time.
+size_t Drain(CQueueBuffer* ring, DWORD ms)
+{
+    size_t total = 0;
+    BYTE block[kPumpBlock];
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        total += static_cast<size_t>(ring->Read(block, kPumpBlock));
+        Sleep(1);
+    }
+    return total;
+}
+
+// Two loopback sources (a filter each) feed the mixer: Wine's own audio capture filter, the
+// test microphone's, does not deliver again after a pause (it does after a stop).
+TEST(RecordingGraphStreaming, PauseHoldsTheCaptureAndRunResumesIt)
+{
+    StaApartment com;
+    DSCaptureSession session;
+    IBaseFilter* mixer = nullptr;
+    const std::wstring loopback = DisplayNameOf(kLoopbackSource);
+    session.BuildRecordingGraph(&mixer, &kCaptureFormat, 2, loopback.c_str(), loopback.c_str());
+    ASSERT_NE(mixer, nullptr);
+    mixer->Release();
+    ASSERT_NE(session.GetRecordingGraph(), nullptr);
+    CQueueBuffer* ring = session.GetRecordingGraph()->GetGrabberCallback().GetQueueBuffer();
+
+    EXPECT_EQ(GraphState(session), State_Stopped);
+    session.Run();
+    EXPECT_EQ(GraphState(session), State_Running);
+    EXPECT_GT(Drain(ring, 4000), static_cast<size_t>(kBytesPerSecond));
+
+    session.Pause();
+    EXPECT_EQ(GraphState(session), State_Paused);
+    // What was under way when it paused may still arrive; then nothing.
+    Drain(ring, 500);
+    EXPECT_EQ(Drain(ring, 1000), 0u);
+
+    session.Run();
+    EXPECT_EQ(GraphState(session), State_Running);
+    EXPECT_GT(Drain(ring, 3000), static_cast<size_t>(kBytesPerSecond / 2));
+
+    session.Stop();
+    EXPECT_EQ(GraphState(session), State_Stopped);
+}
+
+TEST(RecordingGraphStreaming, SessionDestroyedWhileTheGraphRunsStopsIt)
+{
+    StaApartment com;
+    {
+        DSCaptureSession session;
+        IBaseFilter* mixer = nullptr;
+        session.BuildRecordingGraph(&mixer, &kCaptureFormat, 2, DisplayNameOf(kTestMicrophone).c_str(),
+                                    DisplayNameOf(kLoopbackSource).c_str());
+        ASSERT_NE(mixer, nullptr);
+        mixer->Release();
+        ASSERT_NE(session.GetRecordingGraph(), nullptr);
+        session.Run();
+        EXPECT_GT(Drain(session.GetRecordingGraph()->GetGrabberCallback().GetQueueBuffer(), 4000), 0u);
+    }
+    // The capture filters let go of their devices: the microphone binds and runs again.
+    DSCaptureSession again;
+    IBaseFilter* mixer = nullptr;
+    again.BuildRecordingGraph(&mixer, &kCaptureFormat, 2, DisplayNameOf(kTestMicrophone).c_str(),
+                              DisplayNameOf(kLoopbackSource).c_str());
+    ASSERT_NE(mixer, nullptr);
+    mixer->Release();
+    ASSERT_NE(again.GetRecordingGraph(), nullptr);
+    again.Run();
+    EXPECT_GT(Drain(again.GetRecordingGraph()->GetGrabberCallback().GetQueueBuffer(), 4000), 0u);
 }
 
 } // namespace
