@@ -307,6 +307,7 @@ BOOL CLarkdeckDlg::PreTranslateMessage(MSG* pMsg)
 
 void CLarkdeckDlg::OnSysCommand(UINT nID, LPARAM lParam)
 {
+    // The About item: the About box is not built yet, so it opens nothing.
     if ((nID & 0xFFF0) == IDM_ABOUTBOX)
         return;
     CDialog::OnSysCommand(nID, lParam);

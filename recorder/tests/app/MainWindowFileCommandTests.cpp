@@ -9,7 +9,6 @@
 #include <shlobj.h>
 
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,20 +87,6 @@ std::wstring CurrentFile(MainWindowSession& window)
     return window.OnUi([&] { return std::wstring(window.Dialog().m_currentFile); });
 }
 
-// The lines of a profile file, without empty ones.
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
-    }
-    return lines;
-}
-
 std::wstring WithoutTrailingSlash(std::wstring path)
 {
     if (!path.empty() && path.back() == L'\\')
@@ -161,16 +146,16 @@ TEST(MainWindowBrowse, APickedFileIsWrittenIntoCfgIniAndPlayedNext)
         const char* what;
         std::string cfgBefore;
         std::wstring startFolder;
-        std::vector<std::string> cfgAfter;
+        std::vector<std::wstring> cfgAfter;
     };
     const std::string saved = "[Other]\r\nKeep=1\r\n[Record]\r\nSaveFile=old.mp3\r\nSaveFileLen=7\r\nSavePath=" +
                               Ansi(folder.Path()) + "\r\nSavePathLen=" + std::to_string(folder.Path().size()) + "\r\n";
-    const std::vector<std::string> written = {"SavePathLen=" + std::to_string(folder.Path().size()),
-                                              "SavePath=" + Ansi(folder.Path()), "SaveFileLen=" + std::to_string(name.size()),
-                                              "SaveFile=" + Ansi(name)};
-    std::vector<std::string> fresh = {"[Record]"};
+    const std::vector<std::wstring> written = {L"SavePathLen=" + std::to_wstring(folder.Path().size()),
+                                               L"SavePath=" + folder.Path(), L"SaveFileLen=" + std::to_wstring(name.size()),
+                                               L"SaveFile=" + name};
+    std::vector<std::wstring> fresh = {L"[Record]"};
     fresh.insert(fresh.end(), written.begin(), written.end());
-    std::vector<std::string> rewritten = {"[Other]", "Keep=1", "[Record]"};
+    std::vector<std::wstring> rewritten = {L"[Other]", L"Keep=1", L"[Record]"};
     rewritten.insert(rewritten.end(), written.begin(), written.end());
     const Case cases[] = {
         {"no cfg.ini", "", MainWindowSession::ProgramFolder(), fresh},
@@ -187,7 +172,7 @@ TEST(MainWindowBrowse, APickedFileIsWrittenIntoCfgIniAndPlayedNext)
 
         EXPECT_EQ(WithoutTrailingSlash(Browse(window, picked)), WithoutTrailingSlash(c.startFolder));
         EXPECT_EQ(CurrentFile(window), picked);
-        EXPECT_EQ(Lines(ProgramFolderFiles::ReadCfg()), c.cfgAfter);
+        EXPECT_EQ(ProgramFolderFiles::CfgLines(), c.cfgAfter);
         // The path box, the next recording's output, is left as it was.
         EXPECT_EQ(window.Text(window.Control(IDC_SAVE_PATH)), pathBox);
         EXPECT_TRUE(boxes.Texts().empty());

@@ -13,6 +13,7 @@
 #include "MainWindowSession.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolderFiles.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -93,8 +94,10 @@ TEST(MainWindowScreenshot, ShowsTheWindowWithItsChineseCaptions)
     const std::string shot = UnixPath(artifacts) + "/main-window.png";
     const std::string geometry = std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top) +
                                  "+" + std::to_string(rect.left) + "+" + std::to_string(rect.top);
+    // The command runs in a fresh folder of its own, where no earlier run left its files.
+    TempFolder work;
     std::string output;
-    ASSERT_EQ(RunLinuxCommand(artifacts, "import -window root -crop " + geometry + " +repage " + ShellQuote(shot) +
+    ASSERT_EQ(RunLinuxCommand(work.Path(), "import -window root -crop " + geometry + " +repage " + ShellQuote(shot) +
                                              " && identify -format '%w %h %k' " + ShellQuote(shot),
                               &output),
               0)

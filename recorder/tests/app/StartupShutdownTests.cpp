@@ -11,7 +11,6 @@
 #include <cwctype>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,19 +20,6 @@
 #include "TempFolder.h"
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string Cfg(const std::string& pathLen, const std::wstring& path, const std::string& fileLen, const std::wstring& file)
 {
@@ -46,10 +32,10 @@ std::string Length(const std::wstring& text)
     return std::to_string(text.size());
 }
 
-std::vector<std::string> WrittenLines(const std::wstring& folder, const std::wstring& file)
+std::vector<std::wstring> WrittenLines(const std::wstring& folder, const std::wstring& file)
 {
-    return {"[Record]", "SavePathLen=" + Length(folder), "SavePath=" + Ansi(folder), "SaveFileLen=" + Length(file),
-            "SaveFile=" + Ansi(file)};
+    return {L"[Record]", L"SavePathLen=" + std::to_wstring(folder.size()), L"SavePath=" + folder,
+            L"SaveFileLen=" + std::to_wstring(file.size()), L"SaveFile=" + file};
 }
 
 struct StartupView {
@@ -142,10 +128,11 @@ TEST(Shutdown, WritesAChangedPathIntoCfgIni)
     struct Case {
         const char* what;
         std::wstring pathBox;
-        std::vector<std::string> cfg; // empty: no cfg.ini
+        std::vector<std::wstring> cfg; // empty: no cfg.ini
     };
     const Case cases[] = {
         {"another folder and name", folder / L"新歌.mp3", WrittenLines(folder.Path(), L"新歌.mp3")},
+        {"a name the ANSI code page cannot hold", folder / L"노래 ♪.mp3", WrittenLines(folder.Path(), L"노래 ♪.mp3")},
         {"the same path in other letter case", upperCase, WrittenLines(upperFolder, upperCase.substr(upperFolder.size()))},
         {"the proposed path", defaultPath, {}},
         {"an empty path box", L"", {}},
@@ -158,7 +145,7 @@ TEST(Shutdown, WritesAChangedPathIntoCfgIni)
         SetWindowTextW(window.Control(IDC_SAVE_PATH), c.pathBox.c_str());
         ASSERT_TRUE(window.Close());
         EXPECT_EQ(ProgramFolderFiles::CfgExists(), !c.cfg.empty());
-        EXPECT_EQ(Lines(ProgramFolderFiles::ReadCfg()), c.cfg);
+        EXPECT_EQ(ProgramFolderFiles::CfgLines(), c.cfg);
         if (c.cfg.empty() || c.pathBox == upperCase)
             continue;
         // Proposed again at the next start, once the file exists.
