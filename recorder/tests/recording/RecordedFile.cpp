@@ -88,3 +88,15 @@ double ToneAmplitude(const std::vector<short>& mono, size_t begin, size_t count,
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return 2 * std::sqrt(std::max(power, 0.0)) / windowSum;
 }
+
+double ToneLevel(const std::vector<short>& mono, size_t begin, size_t count, double frequency)
+{
+    const size_t window = 2048;
+    double sum = 0;
+    int windows = 0;
+    for (size_t at = begin; at + window <= begin + count && at + window <= mono.size(); at += window) {
+        sum += ToneAmplitude(mono, at, window, frequency);
+        ++windows;
+    }
+    return windows ? sum / windows : 0;
+}

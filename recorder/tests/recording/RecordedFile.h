@@ -25,3 +25,8 @@ RecordedFile ReadRecordedFile(const std::wstring& path, const std::wstring& work
 // The amplitude (0 to 32768) of the frequency in mono[begin, begin + count), by the Goertzel
 // filter with a Hann window; a full-scale sine of that frequency gives about 32768.
 double ToneAmplitude(const std::vector<short>& mono, size_t begin, size_t count, double frequency);
+
+// The frequency's amplitude averaged over windows of 2048 samples (46 ms) across the
+// stretch: a recording is pieced together from capture buffers, so a tone in it need not
+// keep its phase from one buffer to the next.
+double ToneLevel(const std::vector<short>& mono, size_t begin, size_t count, double frequency);

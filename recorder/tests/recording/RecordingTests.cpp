@@ -28,8 +28,8 @@ const double kDurationTolerance = 0.050;
 // The tone's amplitude over a stretch of seconds of the decoded file.
 double ToneIn(const RecordedFile& file, double from, double to, double frequency)
 {
-    return ToneAmplitude(file.mono, static_cast<size_t>(from * 44100), static_cast<size_t>((to - from) * 44100),
-                         frequency);
+    return ToneLevel(file.mono, static_cast<size_t>(from * 44100), static_cast<size_t>((to - from) * 44100),
+                     frequency);
 }
 
 void ExpectMicrophoneTone(const RecordedFile& file, double from, double to)
@@ -145,7 +145,7 @@ TEST_F(Recording, ASecondRecordingReusesTheGraphAndStartsWithWhatTheRingHeld)
 
     window.TypePath(first);
     window.Record();
-    window.Keep(2.0);
+    window.Keep(3.0);
     window.Stop();
     struct Graph {
         IBaseFilter* mixer;
@@ -197,11 +197,12 @@ TEST_F(Recording, ClosingTheWindowCompletesTheFile)
 {
     const struct {
         const char* what;
+        const wchar_t* name;
         bool paused;
-    } cases[] = {{"while recording", false}, {"while paused", true}};
+    } cases[] = {{"while recording", L"closed-running.mp3", false}, {"while paused", L"closed-paused.mp3", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring path = m_folder / (std::wstring(L"closed-") + (c.paused ? L"paused" : L"running") + L".mp3");
+        const std::wstring path = m_folder / c.name;
         RingTrace delivered;
         {
             RecordingWindow window;
@@ -221,6 +222,37 @@ TEST_F(Recording, ClosingTheWindowCompletesTheFile)
         ExpectMp3Format(file);
         ExpectMicrophoneTone(file, 0.2, file.Seconds() - 0.2);
         EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+// Stop or close right after Record, before the new pump thread may have run: each waits for
+// that pump, which ends without touching what they release, and the file is complete.
+TEST_F(Recording, StopOrCloseAtOnceAfterRecordWaitForThePump)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::wstring stopped = m_folder / (L"stopped-" + std::to_wstring(round) + L".mp3");
+        const std::wstring closed = m_folder / (L"closed-" + std::to_wstring(round) + L".mp3");
+        {
+            RecordingWindow window;
+            window.TypePath(stopped);
+            window.OnUi([&] {
+                window.Click(IDC_RECORD);
+                window.Click(IDC_STOP_RECORD);
+            });
+            EXPECT_EQ(window.State(), 0x10);
+            window.TypePath(closed);
+            window.OnUi([&] {
+                window.Click(IDC_RECORD);
+                PostMessageW(window.Window(), WM_CLOSE, 0, 0);
+            });
+            ASSERT_TRUE(window.Close());
+        }
+        for (const std::wstring& path : {stopped, closed}) {
+            const std::string bytes = TempFolder::Contents(path);
+            EXPECT_TRUE(bytes.size() > 40 && bytes.compare(36, 4, "Info") == 0) << "no complete file";
+        }
     }
     EXPECT_TRUE(m_boxes.Texts().empty());
 }

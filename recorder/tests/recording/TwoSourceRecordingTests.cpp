@@ -44,8 +44,8 @@ ScriptedWaveIn WaveIn(const std::wstring& name, int mixerId)
 
 double ToneIn(const RecordedFile& file, double from, double to, double frequency)
 {
-    return ToneAmplitude(file.mono, static_cast<size_t>(from * 44100), static_cast<size_t>((to - from) * 44100),
-                         frequency);
+    return ToneLevel(file.mono, static_cast<size_t>(from * 44100), static_cast<size_t>((to - from) * 44100),
+                     frequency);
 }
 
 class TwoSourceRecording : public ::testing::Test {
