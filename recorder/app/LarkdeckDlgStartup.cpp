@@ -107,6 +107,7 @@ void CLarkdeckDlg::OnDestroy()
     }
     if (m_pMp3Encoder)
         m_pMp3Encoder->Finish();
+    // The inventory goes with the hand-over: now, or when a start-up worker still at work ends.
     m_pDeviceList = nullptr;
     m_startup.reset();
     delete m_pMp3Encoder;
