@@ -54,8 +54,9 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject)
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
-    if (hObject == nullptr || m_hObject != nullptr || !GdiObjects().SetPermanent(hObject, this))
+    if (hObject == nullptr || m_hObject != nullptr)
         return FALSE;
+    GdiObjects().SetPermanentShared(hObject, this);
     m_hObject = hObject;
     return TRUE;
 }
@@ -74,11 +75,6 @@ BOOL CGdiObject::DeleteObject()
     if (m_hObject == nullptr)
         return FALSE;
     return ::DeleteObject(Detach());
-}
-
-BOOL CGdiObject::CreateStockObject(int nIndex)
-{
-    return Attach(::GetStockObject(nIndex));
 }
 
 int CGdiObject::GetObject(int nCount, LPVOID lpObject) const
@@ -119,14 +115,4 @@ BOOL CBrush::CreateSolidBrush(COLORREF crColor)
 CRgn* CRgn::FromHandle(HRGN hRgn)
 {
     return static_cast<CRgn*>(CGdiObject::FromHandle(hRgn));
-}
-
-BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2)
-{
-    return Attach(::CreateRectRgn(x1, y1, x2, y2));
-}
-
-BOOL CRgn::CreateRectRgnIndirect(LPCRECT lpRect)
-{
-    return Attach(::CreateRectRgnIndirect(lpRect));
 }

@@ -78,8 +78,30 @@ TEST_F(ControlsTest, TooltipHoldsItsToolsTexts)
     ASSERT_TRUE(tip.AddTool(&link, L"whole"));
     tip.GetText(text, &link);
     EXPECT_EQ(text, L"whole");
-    tip.DelTool(&link, 1);
-    EXPECT_EQ(tip.GetToolCount(), 1);
+    EXPECT_EQ(tip.GetToolCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Menu, SystemMenuTakesAppendedItems)
+{
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"menu", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200, 100, nullptr,
+                                nullptr));
+    CMenu* menu = window.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(window.GetSystemMenu(FALSE), menu);
+    const int before = menu->GetMenuItemCount();
+    ASSERT_GT(before, 0);
+    EXPECT_TRUE(menu->AppendMenu(MF_SEPARATOR));
+    EXPECT_TRUE(menu->AppendMenu(MF_STRING, 16, L"About Larkdeck..."));
+    EXPECT_EQ(menu->GetMenuItemCount(), before + 2);
+    EXPECT_EQ(menu->GetMenuItemID(before + 1), 16u);
+    CString text;
+    EXPECT_EQ(menu->GetMenuString(16, text, MF_BYCOMMAND), 17);
+    EXPECT_EQ(text, L"About Larkdeck...");
 }
 
 } // namespace

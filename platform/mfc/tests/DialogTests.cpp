@@ -253,6 +253,90 @@ TEST(Dialog, DialogOpenedFromADialogDisablesItAndIsCentredOverIt)
     EXPECT_TRUE(innerCentred);
 }
 
+// Logs the mouse moves that pass its PreTranslateMessage, and consumes none.
+class WalkedStatic : public CStatic {
+public:
+    std::vector<std::string>* log = nullptr;
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_MOUSEMOVE)
+            log->push_back("control");
+        return CStatic::PreTranslateMessage(pMsg);
+    }
+};
+
+class WalkedDialog : public ProbeDialog {
+public:
+    WalkedDialog() { walked.log = &log; }
+    WalkedStatic walked;
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_MOUSEMOVE)
+            log.push_back("dialog");
+        return ProbeDialog::PreTranslateMessage(pMsg);
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_LABEL, walked); }
+};
+
+TEST(Dialog, MessagesPassTheirControlThenTheDialogBeforeDispatch)
+{
+    WalkedDialog dialog;
+    ModalDialogRunner runner;
+    EXPECT_EQ(runner.Run(dialog, [](HWND hDlg) {
+        PostMessageW(GetDlgItem(hDlg, IDC_LABEL), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        PostClick(hDlg, IDOK);
+    }), IDOK);
+    ASSERT_GE(dialog.log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(dialog.log.end() - 2, dialog.log.end()),
+              (std::vector<std::string>{"control", "dialog"}));
+}
+
+// As the program's main window: a button made at run time, whose colour requests reach the
+// dialog's OnCtlColor with the button's own object.
+class RuntimeControlsDialog : public CDialog {
+public:
+    RuntimeControlsDialog() : CDialog(IDD_VISIBLE) {}
+    CButton* made = nullptr;
+    std::vector<std::pair<CWnd*, UINT>> requests;
+    ~RuntimeControlsDialog() override { delete made; }
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        made = new CButton;
+        made->Create(L"Record", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 90, 40), this, 1001);
+        return TRUE;
+    }
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+    {
+        requests.emplace_back(pWnd, nCtlColor);
+        return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RuntimeControlsDialog, CDialog)
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+TEST(Dialog, PaintingButtonsAskTheDialogForColoursWithTheirObjects)
+{
+    RuntimeControlsDialog dialog;
+    ModalDialogRunner runner;
+    runner.Run(dialog, [&](HWND hDlg) {
+        RedrawWindow(hDlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        dialog.EndDialog(IDOK);
+    });
+    bool buttonAsked = false;
+    for (const auto& request : dialog.requests)
+        buttonAsked = buttonAsked || (request.first == dialog.made && request.second == CTLCOLOR_BTN);
+    EXPECT_TRUE(buttonAsked);
+    EXPECT_EQ(dialog.made->m_hWnd, nullptr);
+}
+
 TEST(Dialog, QuitMessageEndsTheLoopAndIsPassedOn)
 {
     ProbeDialog dialog;

@@ -20,6 +20,23 @@ TEST(Gdi, FontAttachedToTheStockGuiFontReadsItsLogFont)
     EXPECT_EQ(CGdiObject::FromHandle(GetStockObject(DEFAULT_GUI_FONT)), &font);
 }
 
+TEST(Gdi, SeveralFontsMayAttachTheSameStockFont)
+{
+    const HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
+    CFont window;
+    ASSERT_TRUE(window.Attach(stock));
+    {
+        CFont panel;
+        EXPECT_TRUE(panel.Attach(stock));
+        EXPECT_EQ(panel.m_hObject, stock);
+        EXPECT_EQ(CFont::FromHandle(static_cast<HFONT>(stock)), &panel);
+    }
+    EXPECT_EQ(window.m_hObject, stock);
+    LOGFONTW logFont = {};
+    EXPECT_EQ(window.GetLogFont(&logFont), static_cast<int>(sizeof(LOGFONTW)));
+    EXPECT_FALSE(window.Attach(GetStockObject(SYSTEM_FONT)));
+}
+
 TEST(Gdi, TemporariesHaveTheClassOfTheirObject)
 {
     CBrush brush(RGB(1, 2, 3));
@@ -71,6 +88,44 @@ TEST(Gdi, SelectingGivesBackThePreviousObjectAndPaintsWithIt)
     dc.FillSolidRect(CRect(0, 0, 30, 30), RGB(10, 200, 30));
     EXPECT_EQ(GetPixel(dc.m_hDC, 15, 15), RGB(10, 200, 30));
     EXPECT_EQ(dc.GetBkColor(), RGB(10, 200, 30));
+}
+
+} // namespace
+
+namespace {
+
+// Paints its whole client area in one colour through CPaintDC.
+class PaintedWindow : public CWnd {
+public:
+    int paints = 0;
+
+protected:
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        ++paints;
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(250, 120, 0));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaintedWindow, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(Gdi, PaintDcPaintsAndValidatesTheUpdateRegion)
+{
+    PaintedWindow window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"painted", WS_POPUP | WS_VISIBLE, 50, 50, 80, 40, nullptr, nullptr));
+    window.Invalidate();
+    window.UpdateWindow();
+    EXPECT_GE(window.paints, 1);
+    EXPECT_FALSE(GetUpdateRect(window.m_hWnd, nullptr, FALSE));
+    CClientDC dc(&window);
+    EXPECT_EQ(GetPixel(dc.m_hDC, 40, 20), RGB(250, 120, 0));
+    EXPECT_EQ(GetPixel(dc.m_hDC, 79, 39), RGB(250, 120, 0));
 }
 
 } // namespace

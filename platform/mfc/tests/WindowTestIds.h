@@ -8,3 +8,5 @@
 #define IDC_CHECK 1002
 #define IDC_OPEN_INNER 1003
 #define IDC_EDIT 1004
+
+#define IDS_TEST_ABOUT 101
