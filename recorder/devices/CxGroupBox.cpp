@@ -25,7 +25,7 @@ int RadioBottom(const RECT& reference, size_t k)
 
 CxGroupBox::CxGroupBox(const RECT& frame, HWND parent) : m_parent(parent), m_frame(frame)
 {
-    m_font.CreateStockObject(DEFAULT_GUI_FONT);
+    m_font.Attach(GetStockObject(DEFAULT_GUI_FONT));
     Create(L"Button", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, m_frame, Parent(), 0);
     SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
 }

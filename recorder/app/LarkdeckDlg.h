@@ -1,0 +1,122 @@
+#pragma once
+// The main window: a modal dialog that lives as long as the program. It owns every recorder
+// object, holds the state word (StateWord.h) and shows it in its title, its two toggling
+// button captions and the enabled state of the four transport buttons, creates all of its
+// controls itself and lays them out again below the device panels once they exist.
+//
+// The members below are the recorder's shared data: the start-up worker, recording control
+// and playback control read and write them as their comments say.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "afxwin.h"
+#include "Resource.h"
+#include "StateWord.h"
+
+class CMp3Encoder;
+class CRecordingDeviceList;
+class CStartupHandover;
+class CTunewell;
+class CxGroupBox;
+class DSCaptureSession;
+struct IBaseFilter;
+
+class CLarkdeckDlg : public CDialog {
+    DECLARE_DYNAMIC(CLarkdeckDlg)
+public:
+    enum { IDD = IDD_LARKDECK_DIALOG };
+    // Timer 0 builds the device panels once the start-up worker is done; timer 1 moves the
+    // playback progress slider.
+    enum : UINT_PTR { TIMER_BUILD_PANELS = 0, TIMER_PLAY_PROGRESS = 1 };
+
+    CLarkdeckDlg();
+    ~CLarkdeckDlg() override;
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // The only way the state word changes: refreshes the enabled state of the buttons that
+    // the change concerns and sets the title and the captions.
+    void SetState(int state);
+    // Makes OnCtlColor judge the button's enabled state at once, through the same colour
+    // request the button sends when it paints. Returns what the window procedure returned.
+    LRESULT RefreshButtonState(CButton* button);
+    // Loads and plays path, through a copy named path + ".mp3" when no file has that name;
+    // true when playing started.
+    bool StartPlayback(const CString& path);
+
+    // The start-up worker; param is a heap-allocated std::shared_ptr<CStartupHandover>,
+    // deleted by the worker.
+    static DWORD WINAPI StartupThread(LPVOID param);
+
+    CString m_currentFile;   // what Play plays: never set by recording
+    CString m_startupPath;   // the output path proposed at start-up
+    std::unique_ptr<wchar_t[]> m_programFolder; // with its trailing separator
+    std::unique_ptr<wchar_t[]> m_cfgPath;
+    IBaseFilter* m_pMixer;   // the recording graph's mixing filter, one reference
+    int m_state;
+    DSCaptureSession* m_pCaptureSession;
+    bool m_bReady;           // the panels are built; Record works from then on
+    CMp3Encoder* m_pMp3Encoder;
+    CRecordingDeviceList* m_pDeviceList; // owned by m_startup
+    volatile bool m_bClosing;    // read by the encoder pump
+    volatile bool m_bStopRecord; // read by the encoder pump
+    HANDLE m_hRecordEvent;   // the pump token: auto-reset, signalled while no pump runs
+    FILE* m_pWriteProbe;     // the output file held open for writing by a fresh Record
+    CTunewell* m_pPlayer;
+    CFont m_font;
+    HICON m_hIcon;
+    HCURSOR m_hCursor;
+    CButton* m_pRecordButton;
+    CButton* m_pStopRecordButton;
+    CSliderCtrl m_progress;
+    CButton* m_pPlayButton;
+    CButton* m_pStopPlayButton;
+    CStatic m_saveLabel;
+    CEdit m_pathEdit;
+    CButton m_browseButton;
+    CButton m_goToButton;
+    std::vector<CxGroupBox*> m_groupBoxes;
+    CString m_playCopy;      // the copy made by the latest start of playback, empty for none
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    afx_msg void OnDestroy();
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnBrowse();
+    afx_msg void OnPlay();
+    afx_msg void OnStopPlay();
+    afx_msg void OnGoToFolder();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void AddAboutMenuItem();
+    void CreateControls();
+    CButton* CreateTransportButton(LPCTSTR caption, DWORD style, const CRect& rect, UINT id);
+    void ShowStateCaptions();
+    void EnableForState(CWnd* button);
+    // Timer 0: the device panels, the controls moved below them, then readiness.
+    void BuildDevicePanels();
+    void MoveControlsDown(int offset);
+    // The outer height that ends 40 pixels below the path box.
+    int HeightForPathRow();
+    LRESULT OnLevelSliderScroll(HWND slider);
+    void UpdatePlayProgress();
+    void StartStartupWorker();
+    void OnStartupPath();
+    void OnStartupDone();
+    void SaveOutputPath();
+
+    std::shared_ptr<CStartupHandover> m_startup;
+};

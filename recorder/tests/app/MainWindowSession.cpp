@@ -1,0 +1,149 @@
+#include "MainWindowSession.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+UINT RunMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"LarkdeckTestRunOnUiThread");
+    return message;
+}
+
+HWND FindDialogOfThread(DWORD threadId)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        threadId,
+        [](HWND window, LPARAM param) -> BOOL {
+            wchar_t className[16] = {};
+            GetClassNameW(window, className, 16);
+            if (wcscmp(className, L"#32770") != 0 || !IsWindowVisible(window))
+                return TRUE;
+            *reinterpret_cast<HWND*>(param) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+} // namespace
+
+MainWindowSession::MainWindowSession()
+{
+    m_opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_thread = std::thread([this] { UiThread(); });
+    WaitForSingleObject(m_opened, INFINITE);
+    const DWORD start = GetTickCount();
+    while (!m_window && GetTickCount() - start < 20000) {
+        m_window = FindDialogOfThread(m_uiThreadId);
+        if (!m_window)
+            Sleep(10);
+    }
+    if (!m_window) {
+        ADD_FAILURE() << "the main window did not open";
+        return;
+    }
+    m_hook = SetWindowsHookExW(WH_CALLWNDPROC, &MainWindowSession::RunHook, nullptr, m_uiThreadId);
+}
+
+MainWindowSession::~MainWindowSession()
+{
+    if (!m_closed)
+        Close();
+    if (m_thread.joinable())
+        m_thread.detach();
+    CloseHandle(m_opened);
+    CloseHandle(m_ended);
+}
+
+void MainWindowSession::UiThread()
+{
+    m_uiThreadId = GetCurrentThreadId();
+    {
+        CLarkdeckDlg dialog;
+        m_dialog = &dialog;
+        SetEvent(m_opened);
+        dialog.DoModal();
+    }
+    m_dialog = nullptr;
+    SetEvent(m_ended);
+}
+
+bool MainWindowSession::Close(DWORD timeoutMs)
+{
+    m_closed = true;
+    if (m_hook) {
+        UnhookWindowsHookEx(m_hook);
+        m_hook = nullptr;
+    }
+    if (m_window)
+        PostMessageW(m_window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(m_ended, timeoutMs) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the main window did not close";
+        return false;
+    }
+    m_thread.join();
+    m_window = nullptr;
+    return true;
+}
+
+LRESULT CALLBACK MainWindowSession::RunHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == RunMessage())
+        (*reinterpret_cast<const std::function<void()>*>(sent->lParam))();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void MainWindowSession::Run(const std::function<void()>& fn)
+{
+    SendMessageW(m_window, RunMessage(), 0, reinterpret_cast<LPARAM>(&fn));
+}
+
+bool MainWindowSession::WaitOnUi(const std::function<bool()>& fn, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    do {
+        if (OnUi(fn))
+            return true;
+        Sleep(20);
+    } while (GetTickCount() - start < timeoutMs);
+    return false;
+}
+
+bool MainWindowSession::WaitForStartupPath(DWORD timeoutMs)
+{
+    return WaitOnUi([this] { return !m_dialog->m_startupPath.IsEmpty(); }, timeoutMs);
+}
+
+bool MainWindowSession::WaitReady(DWORD timeoutMs)
+{
+    return WaitOnUi([this] { return m_dialog->m_bReady; }, timeoutMs);
+}
+
+std::wstring MainWindowSession::Text(HWND window) const
+{
+    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    return text.data();
+}
+
+RECT MainWindowSession::ClientRect(int id) const
+{
+    RECT rect = {};
+    GetWindowRect(Control(id), &rect);
+    MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::wstring MainWindowSession::ProgramFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.rfind(L'\\') + 1);
+}
