@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <string>
 
+#include "afxexport.h"
+
+// The module whose resources the program uses (afxapp.h).
+LARKAFX_API HINSTANCE AfxGetResourceHandle();
+
 class CString {
 public:
     CString() = default;
@@ -78,6 +83,18 @@ public:
             ++count;
         }
         return count;
+    }
+
+    // The string resource nID of the resource module; FALSE (and the text unchanged) when it
+    // has none.
+    BOOL LoadString(UINT nID)
+    {
+        const wchar_t* text = nullptr;
+        const int length = ::LoadStringW(AfxGetResourceHandle(), nID, reinterpret_cast<LPWSTR>(&text), 0);
+        if (length <= 0)
+            return FALSE;
+        m_text.assign(text, static_cast<size_t>(length));
+        return TRUE;
     }
 
     // printf-style formatting with the Microsoft C runtime's rules: in a wide format, %s

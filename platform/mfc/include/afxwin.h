@@ -2,6 +2,8 @@
 // Umbrella header of our MFC stand-in, as the deliverables include it.
 
 #include <windows.h>
+#include <tchar.h>
+#include "afxdiag.h"
 #include "afxstr.h"
 #include "afxmsgbox.h"
 #include "afxfilefind.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "WindowTestIds.h"
 #include "afxstr.h"
 
 TEST(CString, FormatFollowsTheWideRuntimeRules)
@@ -48,4 +49,13 @@ TEST(CString, BufferAccess)
     EXPECT_TRUE(s == L"abc");
     EXPECT_TRUE(CString(L"a") < CString(L"ab"));
     EXPECT_TRUE(CString(L"B") < CString(L"a"));
+}
+
+TEST(CString, LoadStringReadsTheResourceModulesStrings)
+{
+    CString text(L"unchanged");
+    EXPECT_FALSE(text.LoadString(4321));
+    EXPECT_EQ(text, L"unchanged");
+    EXPECT_TRUE(text.LoadString(IDS_TEST_ABOUT));
+    EXPECT_EQ(text, L"About Larkdeck...");
 }
