@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "AboutDlg.h"
 #include "Mp3Encoder.h"
 #include "OsVersion.h"
 #include "RecordingDeviceList.h"
@@ -303,8 +304,11 @@ BOOL CLarkdeckDlg::PreTranslateMessage(MSG* pMsg)
 
 void CLarkdeckDlg::OnSysCommand(UINT nID, LPARAM lParam)
 {
-    if ((nID & 0xFFF0) == IDM_ABOUTBOX)
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
         return;
+    }
     CDialog::OnSysCommand(nID, lParam);
 }
 
