@@ -18,6 +18,7 @@ bench:
 build:
 	$(IN_ENV) bash -c '$(CONFIGURE) && $(COMPILE)'
 
-run:
-	@echo "Larkdeck (the program) is not built yet: only its libraries and parts exist." >&2
-	@exit 1
+# Builds, then starts the program: on this machine's display when DISPLAY is set, else on the
+# environment's virtual display, keeping a screenshot (see tools/run/larkdeck.sh).
+run: build
+	tools/run/larkdeck.sh

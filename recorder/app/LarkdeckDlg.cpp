@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "AboutDlg.h"
+#include "CxGroupBox.h"
+#include "LevelSliderMapping.h"
 #include "Mp3Encoder.h"
 #include "OsVersion.h"
 #include "RecordingDeviceList.h"
@@ -351,7 +353,23 @@ HCURSOR CLarkdeckDlg::OnQueryDragIcon()
 void CLarkdeckDlg::BuildDevicePanels()
 {
     KillTimer(TIMER_BUILD_PANELS);
-    const int offset = 0;
+    CRect client;
+    GetClientRect(&client);
+    int offset = 0;
+    // The check box of a panel lies across its frame's top line, 2 pixels above the frame.
+    CRect reference(10, 0, 25, 15);
+    for (const auto& record : m_pDeviceList->records) {
+        const CRect frame(client.left + 1, client.top + offset + 2, client.right - 7, client.top + 100);
+        CxGroupBox* panel = new CxGroupBox(frame, m_hWnd);
+        panel->ShowWindow(SW_SHOWNORMAL);
+        panel->CreateChildren(*record, reference);
+        CRect panelClient;
+        panel->GetClientRect(&panelClient);
+        const int step = panelClient.Height() + 2;
+        offset += step;
+        reference.OffsetRect(0, step);
+        m_groupBoxes.push_back(panel);
+    }
     MoveControlsDown(offset);
     m_bReady = true;
     m_pRecordButton->EnableWindow(TRUE);
@@ -383,6 +401,18 @@ int CLarkdeckDlg::HeightForPathRow()
 
 LRESULT CLarkdeckDlg::OnLevelSliderScroll(HWND slider)
 {
-    (void)slider;
+    // The progress slider only shows where playback is: it cannot seek.
+    if (slider == m_progress.m_hWnd)
+        return 1;
+    const auto panel = std::find_if(m_groupBoxes.begin(), m_groupBoxes.end(),
+                                    [slider](CxGroupBox* box) { return box->levelSlider.m_hWnd == slider; });
+    if (panel == m_groupBoxes.end())
+        return 1;
+    CInputVolumeController* controller = (*panel)->controller.get();
+    if (!controller || !controller->current)
+        return 1;
+    const int position = (*panel)->levelSlider.GetPos();
+    controller->SetLevel(controller->current,
+                         LevelForSliderPosition(controller->osClass, *controller->current, position));
     return 1;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "CaptureEndpointSetup.h"
+#include "CxGroupBox.h"
+#include "DSCaptureSession.h"
 #include "Mp3Encoder.h"
 #include "NsLock.h"
 #include "OsVersion.h"
@@ -47,12 +49,14 @@ DWORD WINAPI CLarkdeckDlg::StartupThread(LPVOID param)
     const CRecordConfig config(work.CfgPath());
     work.DeliverPath(config.ProposedOutputPath(work.ProgramFolder()));
 
+    // Enters this thread's COM apartment and lists the audio capture devices.
+    auto session = std::make_unique<DSCaptureSession>();
     if (g_osVersion.dwMajorVersion < 6)
         SelectStereoMixSource();
     else
         EnableAllCaptureEndpoints();
     work.DeviceList().Rescan();
-    work.DeliverDone();
+    work.DeliverDone(std::move(session));
     return 0;
 }
 
@@ -66,6 +70,7 @@ void CLarkdeckDlg::OnStartupPath()
 
 void CLarkdeckDlg::OnStartupDone()
 {
+    m_pCaptureSession = m_startup->TakeSession();
     SetTimer(TIMER_BUILD_PANELS, kBuildPanelsDelay, nullptr);
 }
 
@@ -76,6 +81,10 @@ void CLarkdeckDlg::OnDestroy()
     if (m_hCursor) {
         DestroyCursor(m_hCursor);
         m_hCursor = nullptr;
+    }
+    for (CxGroupBox*& panel : m_groupBoxes) {
+        delete panel;
+        panel = nullptr;
     }
     m_bClosing = true;
     m_bStopRecord = true;
@@ -89,6 +98,8 @@ void CLarkdeckDlg::OnDestroy()
     SaveOutputPath();
     m_programFolder.reset();
     m_cfgPath.reset();
+    delete m_pCaptureSession;
+    m_pCaptureSession = nullptr;
 
     if (m_pWriteProbe) {
         fclose(m_pWriteProbe);

@@ -21,9 +21,10 @@ void CStartupHandover::DeliverPath(const CString& path)
     PostToWindow(WM_STARTUP_PATH);
 }
 
-void CStartupHandover::DeliverDone()
+void CStartupHandover::DeliverDone(std::unique_ptr<DSCaptureSession> session)
 {
     std::lock_guard<std::mutex> hold(m_mutex);
+    m_session = std::move(session);
     PostToWindow(WM_STARTUP_DONE);
 }
 
@@ -31,6 +32,12 @@ CString CStartupHandover::TakePath()
 {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_path;
+}
+
+DSCaptureSession* CStartupHandover::TakeSession()
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_session.release();
 }
 
 void CStartupHandover::DetachWindow()

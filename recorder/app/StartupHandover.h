@@ -11,13 +11,15 @@
 #include <mutex>
 
 #include "afxwin.h"
+#include "DSCaptureSession.h"
 #include "RecordingDeviceList.h"
 
 class CStartupHandover {
 public:
     // Posted to the window: the proposed output path is ready (TakePath).
     static const UINT WM_STARTUP_PATH = WM_APP + 1;
-    // Posted to the window: the devices are scanned and the window may build its panels.
+    // Posted to the window: the capture session is made and the devices are scanned
+    // (TakeSession); the window may build its panels.
     static const UINT WM_STARTUP_DONE = WM_APP + 2;
 
     // programFolder and cfgPath are copied; the device list is owned from here on.
@@ -31,10 +33,12 @@ public:
     const CString& CfgPath() const { return m_cfgPath; }
     CRecordingDeviceList& DeviceList() { return *m_deviceList; }
     void DeliverPath(const CString& path);
-    void DeliverDone();
+    void DeliverDone(std::unique_ptr<DSCaptureSession> session);
 
     // The window's side, on its UI thread.
     CString TakePath();
+    // The session for the window to own; null once taken.
+    DSCaptureSession* TakeSession();
     // From this call on nothing is posted to the window.
     void DetachWindow();
 
@@ -48,4 +52,6 @@ private:
     const CString m_cfgPath;
     const std::unique_ptr<CRecordingDeviceList> m_deviceList;
     CString m_path;
+    // Freed here, on whichever side lets go last, when the window never took it.
+    std::unique_ptr<DSCaptureSession> m_session;
 };

@@ -24,7 +24,7 @@ const int kRate = 44100;
 const int kSeconds = 120;
 const int kRounds = 3;
 
-int PrintBox(const wchar_t* text, UINT)
+int PrintBox(const wchar_t* text, const wchar_t*, UINT)
 {
     fwprintf(stderr, L"message box: %s\n", text);
     return IDOK;

@@ -11,7 +11,7 @@
 struct DeviceRecord {
     DWORD deviceId = 0;         // waveIn id of the first device filed under this name
     DWORD mixerId = 0;          // that device's mixer
-    std::wstring name;          // waveIn product name (at most 31 characters); the key
+    std::wstring name;          // waveIn product name, at most 31 characters; the key
     bool microphoneOnly = false;
     // The recording destination's source lines in the order offered, each stored once (a
     // line with the id and short name of a stored line is not stored again). Both name

@@ -74,12 +74,12 @@ bool EndpointMatches(IMMDevice* endpoint, const std::wstring& deviceName)
 
 }  // namespace
 
-CInputVolumeController::CInputVolumeController(UINT mixerId, const std::vector<MIXERLINEW>& recordLines,
+CInputVolumeController::CInputVolumeController(UINT deviceMixerId, const std::vector<MIXERLINEW>& recordLines,
                                                const std::wstring& deviceName, UINT waveInId)
 {
     Init();
     deviceId = waveInId;
-    this->mixerId = mixerId;
+    mixerId = deviceMixerId;
     CreateNotifyWindow(mixerId);
     lines = recordLines;
     LoadVolumeControls();
@@ -90,9 +90,9 @@ CInputVolumeController::CInputVolumeController(UINT mixerId, const std::vector<M
 CInputVolumeController::~CInputVolumeController()
 {
     CloseMixerAndWindow();
-    lines.clear();
+    // Each endpoint level goes with its control, before the apartment is left.
     current = nullptr;
-    controls.clear();  // releases each endpoint level with its control
+    controls.clear();
     if (m_enteredApartment)
         CoUninitialize();
 }

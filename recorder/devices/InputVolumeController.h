@@ -20,7 +20,7 @@
 
 class CInputVolumeController {
 public:
-    CInputVolumeController(UINT mixerId, const std::vector<MIXERLINEW>& recordLines,
+    CInputVolumeController(UINT deviceMixerId, const std::vector<MIXERLINEW>& recordLines,
                            const std::wstring& deviceName, UINT waveInId);
     ~CInputVolumeController();
     CInputVolumeController(const CInputVolumeController&) = delete;
@@ -35,9 +35,9 @@ public:
     // when no item is set); makes that source's control the current one when it has one.
     // The index always names one of the stored lines (0 when there are none).
     UINT GetCurrentSource();
-    // Sets the level of control, or of the current control when control is null: the
-    // endpoint's master scalar (0.0 to 1.0) when one is attached on Windows 6 and later, else
-    // the raw mixer value, truncated toward zero, on every channel.
+    // Sets a level: on Windows 6 and later, when control has an endpoint attached, the
+    // endpoint's master scalar (0.0 to 1.0); otherwise the raw mixer value of control (the
+    // current control when control is null), truncated toward zero, on every channel.
     void SetLevel(VolumeControl* control, float value);
     // The level in the units SetLevel takes; -1.0 when the mixer cannot be read.
     float GetLevel(VolumeControl* control);

@@ -117,7 +117,7 @@ std::wstring CRecordingDeviceList::GetDeviceName(UINT deviceId)
     WAVEINCAPSW caps = {};
     if (MixerApi().WaveInGetDevCaps(deviceId, &caps, sizeof(caps)) != MMSYSERR_NOERROR)
         return std::wstring();
-    return std::wstring(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN));
+    return std::wstring(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN - 1));
 }
 
 DeviceRecord* CRecordingDeviceList::FindOrAddRecord(UINT deviceId, UINT mixerId)

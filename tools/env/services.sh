@@ -7,6 +7,8 @@
 #   "LarkMic"      null sink with a 440 Hz tone playing into it; its monitor,
 #                  "Monitor of LarkMic", is the microphone (default source).
 #   "LarkSpeakers" null sink that is the default output; its monitor carries what is played.
+#
+# LARKDECK_SOUND_ONLY=1 starts PulseAudio alone, for a program shown on another display.
 set -euo pipefail
 state=/tmp/larkdeck-services
 exec 9>"$state.lock"
@@ -14,17 +16,22 @@ flock 9
 if [ ! -f "$state.ready" ]; then
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     # Started detached from our output, so callers that wait for it (ctest) do not hang.
-    Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/tmp/xvfb.log 2>&1 9>&- &
+    if [ -z "${LARKDECK_SOUND_ONLY:-}" ]; then
+        Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/tmp/xvfb.log 2>&1 9>&- &
+    else
+        : >/tmp/xvfb.log
+    fi
+    display_up() { [ -n "${LARKDECK_SOUND_ONLY:-}" ] || [ -e /tmp/.X11-unix/X77 ]; }
     pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=file:/tmp/pulse.log \
         --load=module-native-protocol-unix \
         --load="module-null-sink sink_name=LarkSpeakers sink_properties=device.description=LarkSpeakers" \
         --load="module-null-sink sink_name=LarkMic sink_properties=device.description=LarkMic" \
         --load="module-sine sink=LarkMic frequency=440" </dev/null >/dev/null 2>&1 9>&-
     for _ in $(seq 100); do
-        pactl info >/dev/null 2>&1 && [ -e /tmp/.X11-unix/X77 ] && break
+        pactl info >/dev/null 2>&1 && display_up && break
         sleep 0.1
     done
-    if ! pactl info >/dev/null 2>&1 || [ ! -e /tmp/.X11-unix/X77 ]; then
+    if ! pactl info >/dev/null 2>&1 || ! display_up; then
         echo "Test components did not start; see /tmp/xvfb.log and /tmp/pulse.log" >&2
         tail -n 5 /tmp/xvfb.log /tmp/pulse.log >&2 || true
         exit 1

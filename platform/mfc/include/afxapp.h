@@ -51,14 +51,10 @@ public:
     // The profile: m_pszProfileName through the private-profile functions of Windows.
     BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);
-    BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
-    UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
 
     // Resources of the resource module (AfxGetResourceHandle).
     HICON LoadIcon(UINT nIDResource) const;
     HCURSOR LoadCursor(UINT nIDResource) const;
-    HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
-    HICON LoadStandardIcon(LPCTSTR lpszIconName) const;
 
     // ID_HELP: asks the main window (WM_COMMANDHELP), then opens the help file's contents.
     afx_msg void OnHelp();

@@ -35,12 +35,6 @@ public:
     // Commands the dialog does not handle go on to the application object.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
 
-    void NextDlgCtrl() const;
-    void PrevDlgCtrl() const;
-    void GotoDlgCtrl(CWnd* pWndCtrl);
-    void SetDefID(UINT nID);
-    DWORD GetDefID() const;
-
     LPCTSTR m_lpszTemplateName = nullptr;
     UINT m_nIDHelp = 0;
     CWnd* m_pParentWnd = nullptr;
@@ -62,6 +56,6 @@ protected:
 
 private:
     BOOL ContinueModal() const;
-    int RunModalLoop();
+    void RunModalLoop();
     const DLGTEMPLATE* LoadTemplate() const;
 };

@@ -32,9 +32,7 @@ public:
     BOOL Attach(HGDIOBJ hObject);
     HGDIOBJ Detach();
     BOOL DeleteObject();
-    BOOL CreateStockObject(int nIndex);
     int GetObject(int nCount, LPVOID lpObject) const;
-    UINT GetObjectType() const { return ::GetObjectType(m_hObject); }
 };
 
 class LARKAFX_API CFont : public CGdiObject {
@@ -65,9 +63,6 @@ public:
     CRgn() = default;
     operator HRGN() const { return static_cast<HRGN>(m_hObject); }
     static CRgn* FromHandle(HRGN hRgn);
-
-    BOOL CreateRectRgn(int x1, int y1, int x2, int y2);
-    BOOL CreateRectRgnIndirect(LPCRECT lpRect);
 };
 
 class LARKAFX_API CDC : public CObject {
@@ -106,10 +101,8 @@ public:
     CSize GetTextExtent(const CString& str) const;
 
     BOOL DrawIcon(int x, int y, HICON hIcon);
-    BOOL DrawIcon(POINT point, HICON hIcon);
     // Fills with crColor through the background colour, which it leaves set, as MFC does.
     void FillSolidRect(LPCRECT lpRect, COLORREF crColor);
-    void FillSolidRect(int x, int y, int cx, int cy, COLORREF crColor);
 };
 
 // The client area's device context of a window, released when the object goes.

@@ -5,8 +5,9 @@
 #include <windows.h>
 #include "afxexport.h"
 
-// Receives the text and style of a box that would be shown; returns the button "pressed".
-typedef int (*AfxMessageBoxHook)(const wchar_t* text, UINT type);
+// Receives the text, caption and style of a box that would be shown; returns the button
+// "pressed".
+typedef int (*AfxMessageBoxHook)(const wchar_t* text, const wchar_t* caption, UINT type);
 
 // Installs hook (null restores real boxes); returns the previous hook.
 LARKAFX_API AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook);

@@ -157,13 +157,6 @@ public:
         m_items.erase(m_items.begin() + nIndex, m_items.begin() + nIndex + nCount);
     }
     void RemoveAll() { m_items.clear(); }
-    INT_PTR Append(const CArray& src)
-    {
-        const INT_PTR first = GetSize();
-        m_items.insert(m_items.end(), src.m_items.begin(), src.m_items.end());
-        return first;
-    }
-    void Copy(const CArray& src) { m_items = src.m_items; }
 
 private:
     std::vector<TYPE> m_items;

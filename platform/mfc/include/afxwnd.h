@@ -99,8 +99,6 @@ public:
     operator HWND() const { return m_hWnd; }
     // Null for a null object pointer, as MFC allows.
     HWND GetSafeHwnd() const;
-    bool operator==(const CWnd& wnd) const { return m_hWnd == wnd.m_hWnd; }
-    bool operator!=(const CWnd& wnd) const { return m_hWnd != wnd.m_hWnd; }
 
     // Insert-after values for SetWindowPos.
     static const CWnd wndTop;
@@ -150,18 +148,17 @@ public:
     virtual void DoDataExchange(CDataExchange* pDX);
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
-    // The message being handled on this thread (the one Default passes on).
-    static const MSG* GetCurrentMessage();
+    // Passes the message being handled on this thread to the window's own procedure.
     LRESULT Default();
 
     // Wrappers.
     DWORD GetStyle() const;
     DWORD GetExStyle() const;
+    // TRUE when the style changed; nFlags, when given, go to SetWindowPos so that the frame
+    // follows the new style.
     BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
-    BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
     int GetDlgCtrlID() const;
     CWnd* GetDlgItem(int nID) const;
-    void GetDlgItem(int nID, HWND* phWnd) const;
     CWnd* GetParent() const;
     CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
 
@@ -243,14 +240,12 @@ protected:
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
     afx_msg LRESULT OnNcHitTest(CPoint point);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
-    afx_msg void OnClose();
 
     // The library's window procedure, handle maps and creation hook.
     friend class AfxInternal;

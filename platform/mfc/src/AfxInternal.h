@@ -40,8 +40,6 @@ public:
     // Sends a message to the window's object with the thread's current message set.
     static LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-    static WNDPROC& SuperProc(CWnd& wnd) { return wnd.m_pfnSuper; }
-    static UINT& Flags(CWnd& wnd) { return wnd.m_nFlags; }
     static BOOL CheckAutoCenter(CDialog& dialog) { return dialog.CheckAutoCenter(); }
 
 private:

@@ -129,21 +129,10 @@ BOOL CDC::DrawIcon(int x, int y, HICON hIcon)
     return ::DrawIcon(m_hDC, x, y, hIcon);
 }
 
-BOOL CDC::DrawIcon(POINT point, HICON hIcon)
-{
-    return DrawIcon(point.x, point.y, hIcon);
-}
-
 void CDC::FillSolidRect(LPCRECT lpRect, COLORREF crColor)
 {
     ::SetBkColor(m_hDC, crColor);
     ::ExtTextOutW(m_hDC, 0, 0, ETO_OPAQUE, lpRect, nullptr, 0, nullptr);
-}
-
-void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF crColor)
-{
-    const RECT rect = {x, y, x + cx, y + cy};
-    FillSolidRect(&rect, crColor);
 }
 
 CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd())

@@ -138,7 +138,7 @@ BOOL CDialog::ContinueModal() const
 
 // Every message of the thread passes PreTranslateMessage of the windows it concerns before
 // it is dispatched. WM_QUIT ends the loop and is posted again for the loop outside.
-int CDialog::RunModalLoop()
+void CDialog::RunModalLoop()
 {
     if (!IsWindowVisible())
         ShowWindow(SW_SHOWNORMAL);
@@ -156,7 +156,6 @@ int CDialog::RunModalLoop()
             ::DispatchMessageW(&msg);
         }
     }
-    return m_nModalResult;
 }
 
 void CDialog::EndDialog(int nResult)
@@ -219,31 +218,6 @@ BOOL CDialog::CheckAutoCenter()
         return TRUE;
     const TemplatePlacement placement = ReadPlacement(tmpl);
     return !(placement.style & (DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN)) && placement.x == 0 && placement.y == 0;
-}
-
-void CDialog::NextDlgCtrl() const
-{
-    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 0, 0);
-}
-
-void CDialog::PrevDlgCtrl() const
-{
-    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 1, 0);
-}
-
-void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
-{
-    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pWndCtrl->GetSafeHwnd()), 1);
-}
-
-void CDialog::SetDefID(UINT nID)
-{
-    ::SendMessageW(m_hWnd, DM_SETDEFID, nID, 0);
-}
-
-DWORD CDialog::GetDefID() const
-{
-    return static_cast<DWORD>(::SendMessageW(m_hWnd, DM_GETDEFID, 0, 0));
 }
 
 CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)

@@ -76,11 +76,6 @@ BOOL CGdiObject::DeleteObject()
     return ::DeleteObject(Detach());
 }
 
-BOOL CGdiObject::CreateStockObject(int nIndex)
-{
-    return Attach(::GetStockObject(nIndex));
-}
-
 int CGdiObject::GetObject(int nCount, LPVOID lpObject) const
 {
     return ::GetObjectW(m_hObject, nCount, lpObject);
@@ -119,14 +114,4 @@ BOOL CBrush::CreateSolidBrush(COLORREF crColor)
 CRgn* CRgn::FromHandle(HRGN hRgn)
 {
     return static_cast<CRgn*>(CGdiObject::FromHandle(hRgn));
-}
-
-BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2)
-{
-    return Attach(::CreateRectRgn(x1, y1, x2, y2));
-}
-
-BOOL CRgn::CreateRectRgnIndirect(LPCRECT lpRect)
-{
-    return Attach(::CreateRectRgnIndirect(lpRect));
 }

@@ -40,7 +40,7 @@ int AfxMessageBox(const wchar_t* text, UINT type, UINT /*helpId*/)
 int AfxMessageBoxCaption(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
 {
     if (AfxMessageBoxHook hook = g_hook.load())
-        return hook(text ? text : L"", type);
+        return hook(text ? text : L"", caption ? caption : L"", type);
     return MessageBoxW(owner, text ? text : L"", caption ? caption : L"", type);
 }
 

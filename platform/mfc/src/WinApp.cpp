@@ -137,18 +137,6 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
     }
 }
 
-BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue)
-{
-    wchar_t text[16];
-    swprintf(text, 16, L"%d", nValue);
-    return WriteProfileString(lpszSection, lpszEntry, text);
-}
-
-UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)
-{
-    return ::GetPrivateProfileIntW(lpszSection, lpszEntry, nDefault, m_pszProfileName);
-}
-
 HICON CWinApp::LoadIcon(UINT nIDResource) const
 {
     return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
@@ -157,16 +145,6 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const
 HCURSOR CWinApp::LoadCursor(UINT nIDResource) const
 {
     return ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
-}
-
-HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const
-{
-    return ::LoadCursorW(nullptr, lpszCursorName);
-}
-
-HICON CWinApp::LoadStandardIcon(LPCTSTR lpszIconName) const
-{
-    return ::LoadIconW(nullptr, lpszIconName);
 }
 
 void CWinApp::OnHelp()

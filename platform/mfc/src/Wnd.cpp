@@ -338,16 +338,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
-const MSG* CWnd::GetCurrentMessage()
-{
-    MSG& msg = AfxGetThreadState().lastSentMsg;
-    msg.time = static_cast<DWORD>(::GetMessageTime());
-    const DWORD pos = ::GetMessagePos();
-    msg.pt.x = static_cast<short>(LOWORD(pos));
-    msg.pt.y = static_cast<short>(HIWORD(pos));
-    return &msg;
-}
-
 LRESULT CWnd::Default()
 {
     const MSG& msg = AfxGetThreadState().lastSentMsg;

@@ -163,11 +163,6 @@ void CWnd::OnLButtonDown(UINT, CPoint)
     Default();
 }
 
-void CWnd::OnLButtonUp(UINT, CPoint)
-{
-    Default();
-}
-
 void CWnd::OnMouseMove(UINT, CPoint)
 {
     Default();
@@ -194,11 +189,6 @@ BOOL CWnd::OnEraseBkgnd(CDC*)
 }
 
 void CWnd::OnTimer(UINT_PTR)
-{
-    Default();
-}
-
-void CWnd::OnClose()
 {
     Default();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// While alive, records the text of every message box instead of showing it, and answers
-// each with IDOK. Boxes may come from any thread.
+// While alive, records the text and caption of every message box instead of showing it,
+// and answers each with IDOK. Boxes may come from any thread.
 
 #include <mutex>
 #include <string>
@@ -19,11 +19,9 @@ public:
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
-    std::vector<std::wstring> Texts() const
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        return Store();
-    }
+    std::vector<std::wstring> Texts() const { return Column(&Box::text); }
+    // The boxes' captions, in the order of Texts.
+    std::vector<std::wstring> Captions() const { return Column(&Box::caption); }
     void Clear()
     {
         std::lock_guard<std::mutex> lock(Mutex());
@@ -31,14 +29,27 @@ public:
     }
 
 private:
-    static int Record(const wchar_t* text, UINT)
+    struct Box {
+        std::wstring text;
+        std::wstring caption;
+    };
+
+    static int Record(const wchar_t* text, const wchar_t* caption, UINT)
     {
         std::lock_guard<std::mutex> lock(Mutex());
-        Store().push_back(text);
+        Store().push_back({text, caption});
         return IDOK;
     }
+    static std::vector<std::wstring> Column(std::wstring Box::*member)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        std::vector<std::wstring> column;
+        for (const Box& box : Store())
+            column.push_back(box.*member);
+        return column;
+    }
     static std::mutex& Mutex() { static std::mutex mutex; return mutex; }
-    static std::vector<std::wstring>& Store() { static std::vector<std::wstring> texts; return texts; }
+    static std::vector<Box>& Store() { static std::vector<Box> boxes; return boxes; }
 
     AfxMessageBoxHook m_previous = nullptr;
 };

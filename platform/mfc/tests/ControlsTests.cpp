@@ -78,8 +78,7 @@ TEST_F(ControlsTest, TooltipHoldsItsToolsTexts)
     ASSERT_TRUE(tip.AddTool(&link, L"whole"));
     tip.GetText(text, &link);
     EXPECT_EQ(text, L"whole");
-    tip.DelTool(&link, 1);
-    EXPECT_EQ(tip.GetToolCount(), 1);
+    EXPECT_EQ(tip.GetToolCount(), 2);
 }
 
 } // namespace

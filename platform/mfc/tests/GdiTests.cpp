@@ -74,3 +74,41 @@ TEST(Gdi, SelectingGivesBackThePreviousObjectAndPaintsWithIt)
 }
 
 } // namespace
+
+namespace {
+
+// Paints its whole client area in one colour through CPaintDC.
+class PaintedWindow : public CWnd {
+public:
+    int paints = 0;
+
+protected:
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        ++paints;
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(250, 120, 0));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaintedWindow, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(Gdi, PaintDcPaintsAndValidatesTheUpdateRegion)
+{
+    PaintedWindow window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"painted", WS_POPUP | WS_VISIBLE, 50, 50, 80, 40, nullptr, nullptr));
+    window.Invalidate();
+    window.UpdateWindow();
+    EXPECT_GE(window.paints, 1);
+    EXPECT_FALSE(GetUpdateRect(window.m_hWnd, nullptr, FALSE));
+    CClientDC dc(&window);
+    EXPECT_EQ(GetPixel(dc.m_hDC, 40, 20), RGB(250, 120, 0));
+    EXPECT_EQ(GetPixel(dc.m_hDC, 79, 39), RGB(250, 120, 0));
+}
+
+} // namespace

@@ -31,9 +31,15 @@ TEST(AfxMessageBox, AppNameDefaultsToTheProgramName)
     AfxSetAppName(nullptr);
 }
 
-TEST(AfxMessageBox, BoxWithCaptionGoesThroughTheHook)
+TEST(AfxMessageBox, HookReceivesTheCaption)
 {
     MessageBoxRecorder boxes;
-    EXPECT_EQ(AfxMessageBoxCaption(nullptr, L"with a caption", L"", MB_OK), IDOK);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"with a caption"}));
+    AfxSetAppName(L"Larkdeck");
+    EXPECT_EQ(AfxMessageBoxCaption(nullptr, L"with a caption", L"A caption", MB_OK), IDOK);
+    EXPECT_EQ(AfxMessageBoxCaption(nullptr, L"null caption", nullptr, MB_OK), IDOK);
+    EXPECT_EQ(AfxMessageBox(L"titled with the application"), IDOK);
+    AfxSetAppName(nullptr);
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::wstring>{L"with a caption", L"null caption", L"titled with the application"}));
+    EXPECT_EQ(boxes.Captions(), (std::vector<std::wstring>{L"A caption", L"", L"Larkdeck"}));
 }

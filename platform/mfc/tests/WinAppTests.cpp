@@ -54,9 +54,6 @@ TEST(WinApp, ProfileStringsGoToTheProfileFile)
     EXPECT_TRUE(app.WriteProfileString(L"Link", L"Long", longValue.c_str()));
     EXPECT_EQ(app.GetProfileString(L"Link", L"Long").str(), longValue);
 
-    EXPECT_TRUE(app.WriteProfileInt(L"Window", L"Left", -17));
-    EXPECT_EQ(static_cast<int>(app.GetProfileInt(L"Window", L"Left", 0)), -17);
-
     EXPECT_TRUE(app.WriteProfileString(L"Link", L"Visited", nullptr));
     EXPECT_EQ(ReadIni(file, L"Link", L"Visited"), L"<none>");
 }
@@ -127,6 +124,7 @@ TEST(WinApp, EntryPointRunsTheApplicationObject)
     EXPECT_EQ(RunEntryProbe(L"\"arg one\" two"), 40u);
     EXPECT_EQ(RunEntryProbe(L"--fail-init"), 41u);
     EXPECT_EQ(RunEntryProbe(L"other"), 42u);
+    EXPECT_EQ(RunEntryProbe(L"--dialog"), 45u);
 }
 
 } // namespace

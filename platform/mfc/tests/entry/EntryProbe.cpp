@@ -4,11 +4,25 @@
 //       destroyed, and ExitInstance ended the program;
 //   41  InitInstance failed on request ("--fail-init") and ExitInstance ended the program;
 //   42  the command line did not arrive as given ("arg one" two expected);
-//   43  the instance handle is not the program's.
+//   43  the instance handle is not the program's;
+//   45  ("--dialog") InitInstance ran a dialog as the main window until it was ended with
+//       IDOK, and returned FALSE; the destroyed dialog is no longer the main window.
 
 #include "afxwin.h"
 
 #include <cwchar>
+
+#include "WindowTestIds.h"
+
+namespace {
+
+void CALLBACK EndMainDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    static_cast<CDialog*>(AfxGetMainWnd())->EndDialog(IDOK);
+}
+
+} // namespace
 
 class EntryProbeApp : public CWinApp {
 public:
@@ -19,6 +33,8 @@ public:
             return Fail(43);
         if (wcscmp(m_lpCmdLine, L"--fail-init") == 0)
             return Fail(41);
+        if (wcscmp(m_lpCmdLine, L"--dialog") == 0)
+            return RunMainDialog();
         if (wcscmp(m_lpCmdLine, L"\"arg one\" two") != 0)
             return Fail(42);
         m_exitBase = 40;
@@ -31,6 +47,15 @@ public:
     int ExitInstance() override { return m_exitBase + CWinApp::ExitInstance(); }
 
 private:
+    BOOL RunMainDialog()
+    {
+        CDialog dialog(IDD_VISIBLE);
+        m_pMainWnd = &dialog;
+        SetTimer(nullptr, 0, 100, &EndMainDialog);
+        const INT_PTR result = dialog.DoModal();
+        return Fail(result == IDOK && m_pMainWnd == nullptr ? 45 : 46);
+    }
+
     BOOL Fail(int code)
     {
         m_exitBase = code;

@@ -1,0 +1,65 @@
+#pragma once
+// The recorder's holder of DirectShow state: the enumeration graph with the machine's audio
+// capture devices, and, from the first recording on, the recording graph with its capture
+// devices.
+//
+// COM: the constructor enters a single-threaded apartment on the calling thread (the
+// start-up worker); the destructor leaves COM once on the thread that destroys the session
+// (the UI thread), after every graph and device is released.
+
+#include <control.h>
+
+#include <vector>
+
+#include "CaptureFormat.h"
+#include "DSAudioCaptureDevice.h"
+#include "DSAudioGraph.h"
+#include "DSGraph.h"
+
+class DSCaptureSession {
+public:
+    DSCaptureSession();
+    ~DSCaptureSession();
+    DSCaptureSession(const DSCaptureSession&) = delete;
+    DSCaptureSession& operator=(const DSCaptureSession&) = delete;
+
+    // Deletes the recording graph (which stops it) and every capture device.
+    void ReleaseRecordingGraph();
+
+    // Builds the recording graph from up to `count` display names (wide strings, CString
+    // or const wchar_t*), the microphone's first; an empty name ends the list. Each name
+    // that binds becomes a capture device and the next mixer input. *ppMixer receives the
+    // mixing filter with one reference for the caller, or null; it stays set even when a
+    // later step fails and the recording graph is dropped. Call once, while there is no
+    // recording graph, on a thread in COM.
+    template <typename... Names>
+    void BuildRecordingGraph(IBaseFilter** ppMixer, const CaptureFormat* pFormat, int count, const Names&... names)
+    {
+        const wchar_t* const list[] = {static_cast<const wchar_t*>(names)..., nullptr};
+        const int supplied = static_cast<int>(sizeof...(names));
+        BuildRecordingGraphFrom(ppMixer, pFormat, count < supplied ? count : supplied, list);
+    }
+
+    // IMediaControl on the recording graph; nothing without one. Results are not reported.
+    void Run();
+    void Pause();
+    void Stop();
+
+    // The enumeration graph, whose device map the main window reads.
+    DSGraph* GetEnumGraph() const { return m_pEnumGraph; }
+    // Null until built, and after a build that failed.
+    DSAudioGraph* GetRecordingGraph() const { return m_pRecordingGraph; }
+    const std::vector<DSCaptureDevice*>& GetDevices() const { return m_devices; }
+
+private:
+    void BuildRecordingGraphFrom(IBaseFilter** ppMixer, const CaptureFormat* pFormat, int count,
+                                 const wchar_t* const* names);
+    // The filters of the devices that bind, in order; the devices join the session.
+    DSFilterList BindCaptureDevices(int count, const wchar_t* const* names);
+    // The recording graph's IMediaControl with one reference, or null.
+    IMediaControl* RecordingGraphControl() const;
+
+    std::vector<DSCaptureDevice*> m_devices;
+    DSGraph* m_pEnumGraph;
+    DSAudioGraph* m_pRecordingGraph;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The COM apartment the calling thread has entered: "STA" (the main one included), "MTA",
+// or "none". A thread that has not entered COM while another thread holds the process's
+// multithreaded apartment counts as "none", though COM reports it as an implicit member.
+
+#include <objbase.h>
+
+#include <string>
+
+inline std::wstring ThreadApartment()
+{
+    APTTYPE type = APTTYPE_CURRENT;
+    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+    if (FAILED(CoGetApartmentType(&type, &qualifier)) || qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA)
+        return L"none";
+    return type == APTTYPE_MTA ? L"MTA" : L"STA";
+}

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <streams.h>
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "CaptureTestIds.h"
+#include "CaptureTesting.h"
+#include "DSCaptureSession.h"
+#include "GraphTesting.h"
+
+namespace {
+
+const std::wstring kSoftwareDevices = L"@device:sw:{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\";
+
+typedef std::vector<std::pair<std::wstring, std::wstring>> Entries;
+
+// Ordinal order of UTF-16 code units, written out here rather than taken from a library.
+bool OrdinalLess(const std::wstring& a, const std::wstring& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const unsigned ua = static_cast<unsigned short>(a[i]);
+        const unsigned ub = static_cast<unsigned short>(b[i]);
+        if (ua != ub)
+            return ua < ub;
+    }
+    return a.size() < b.size();
+}
+
+Entries SortedListing()
+{
+    Entries entries;
+    for (const MonikerEntry& entry : ListAudioCaptureMonikers())
+        entries.emplace_back(entry.displayName, entry.friendlyName);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return OrdinalLess(a.first, b.first); });
+    return entries;
+}
+
+Entries MapEntries(const DSDeviceMap& map)
+{
+    Entries entries;
+    for (const auto& entry : map)
+        entries.emplace_back(entry.first.str(), entry.second.str());
+    return entries;
+}
+
+class CaptureSessionTest : public ::testing::Test {
+protected:
+    StaApartment m_com;
+};
+
+TEST_F(CaptureSessionTest, DeviceMapListsEveryCaptureDeviceInOrdinalOrderOfDisplayNames)
+{
+    // Other test programs may register capture sources meanwhile: compare with a listing
+    // that did not change while the session was made.
+    Entries before, map, after;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        before = SortedListing();
+        DSCaptureSession session;
+        map = MapEntries(session.GetEnumGraph()->GetDeviceMap());
+        after = SortedListing();
+        if (before == after)
+            break;
+    }
+    ASSERT_EQ(before, after) << "the capture devices kept changing";
+    EXPECT_EQ(map, before);
+
+    // The test filters' instance names sort upper case first and a prefix before what
+    // extends it; the system's own devices ("cm") come before software ones ("sw").
+    const Entries expectedTestDevices = {
+        {kSoftwareDevices + L"LARK unknown", CAPTURE_UNKNOWN_AUDIO_NAME},
+        {kSoftwareDevices + L"Lark", CAPTURE_48000_FIRST_NAME},
+        {kSoftwareDevices + L"Lark Without buffers", CAPTURE_WITHOUT_BUFFER_NEGOTIATION_NAME},
+        {kSoftwareDevices + L"Lark extensible", CAPTURE_EXTENSIBLE_ONLY_NAME},
+        {kSoftwareDevices + L"lark without stream config", CAPTURE_WITHOUT_STREAM_CONFIG_NAME},
+    };
+    Entries testDevices;
+    std::copy_if(map.begin(), map.end(), std::back_inserter(testDevices),
+                 [](const auto& entry) { return entry.second.compare(0, 17, L"Lark Test Capture") == 0; });
+    EXPECT_EQ(testDevices, expectedTestDevices);
+
+    const auto microphone = std::find_if(map.begin(), map.end(), [](const auto& e) { return e.second == kTestMicrophone; });
+    ASSERT_NE(microphone, map.end());
+    EXPECT_EQ(microphone->first, L"@device:cm:{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\Monitor of LarkMic");
+    EXPECT_LT(microphone - map.begin(), std::find(map.begin(), map.end(), expectedTestDevices[0]) - map.begin());
+}
+
+TEST_F(CaptureSessionTest, BindByDisplayNameBindsTheDeviceOrLeavesItEmpty)
+{
+    const struct {
+        std::wstring displayName;
+        int result;
+        std::wstring friendlyName; // empty: nothing bound
+        const CLSID* filterClass;
+    } cases[] = {
+        {DisplayNameOf(kTestMicrophone), 0, kTestMicrophone, &CLSID_AudioRecord},
+        {kSoftwareDevices + CAPTURE_48000_FIRST_INSTANCE, 0, CAPTURE_48000_FIRST_NAME, &CLSID_Capture48000First},
+        {L"this is no moniker", -2, L"", nullptr},
+        {L"", -2, L"", nullptr},
+        {kMissingDevice, -2, L"", nullptr},
+        {kSoftwareDevices + L"No Such Instance", -2, L"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.displayName);
+        DSAudioCaptureDevice device;
+        EXPECT_EQ(device.BindByDisplayName(c.displayName.c_str()), c.result);
+        EXPECT_EQ(device.GetFriendlyName().str(), c.friendlyName);
+        if (!c.filterClass) {
+            EXPECT_TRUE(device.GetDisplayName().IsEmpty());
+            EXPECT_EQ(device.GetFilter(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(device.GetDisplayName().str(), c.displayName);
+        ASSERT_NE(device.GetFilter(), nullptr);
+        CLSID filterClass = GUID_NULL;
+        EXPECT_EQ(device.GetFilter()->GetClassID(&filterClass), S_OK);
+        EXPECT_EQ(filterClass, *c.filterClass);
+    }
+}
+
+TEST_F(CaptureSessionTest, GetPinCountsPinsOfOneDirectionAndHandsOverOneReference)
+{
+    CaptureServer server;
+    ComPtr<IBaseFilter> filter = server.Create(CLSID_TestPassThrough);
+    ASSERT_TRUE(filter);
+    const ULONG references = RefCount(filter.Get());
+    const struct {
+        PIN_DIRECTION direction;
+        int n;
+        const wchar_t* pinId; // null: no pin
+    } cases[] = {
+        {PINDIR_INPUT, 0, L"In"},   {PINDIR_OUTPUT, 0, L"Out"}, {PINDIR_INPUT, 1, nullptr},
+        {PINDIR_OUTPUT, 1, nullptr}, {PINDIR_INPUT, -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << ", n " << c.n);
+        IPin* pin = DSGraph::GetPin(filter.Get(), c.direction, c.n);
+        if (!c.pinId) {
+            EXPECT_EQ(pin, nullptr);
+        } else {
+            ASSERT_NE(pin, nullptr);
+            LPWSTR id = nullptr;
+            ASSERT_EQ(pin->QueryId(&id), S_OK);
+            EXPECT_STREQ(id, c.pinId);
+            CoTaskMemFree(id);
+            pin->Release();
+        }
+        EXPECT_EQ(RefCount(filter.Get()), references);
+    }
+}
+
+// True when the calling thread is in COM: entering again only counts up.
+bool ThreadInCom()
+{
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(hr))
+        CoUninitialize();
+    return hr == S_FALSE || hr == RPC_E_CHANGED_MODE;
+}
+
+TEST(CaptureSessionCom, SessionWithoutRecordingGraphEntersComAndLeavesItOnce)
+{
+    // On a thread outside COM, and on one that entered the apartment once already.
+    for (const bool alreadyInCom : {false, true}) {
+        SCOPED_TRACE(alreadyInCom ? "thread already in COM" : "thread outside COM");
+        std::thread([alreadyInCom] {
+            if (alreadyInCom) {
+                ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+            }
+            {
+                DSCaptureSession session;
+                EXPECT_TRUE(ThreadInCom());
+                EXPECT_NE(session.GetEnumGraph()->GetGraphBuilder(), nullptr);
+                EXPECT_EQ(session.GetRecordingGraph(), nullptr);
+                EXPECT_TRUE(session.GetDevices().empty());
+                // Nothing to run, pause or stop.
+                session.Run();
+                session.Pause();
+                session.Stop();
+            }
+            EXPECT_EQ(ThreadInCom(), alreadyInCom);
+            if (alreadyInCom) {
+                CoUninitialize();
+                EXPECT_FALSE(ThreadInCom());
+            }
+        }).join();
+    }
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// The capture filters of the capture test server: their class ids and friendly names, and
+// the interface through which a test reads what the recorder asked of a filter's pin.
+
+#include <windows.h>
+#include <strmif.h>
+
+// Registered in the audio capture category, each under its friendly name.
+// {6C0B7A11-52D4-4E8B-9F3A-1D2C3B4A5E60} first type 48000 Hz, then 44100/16/2
+static const CLSID CLSID_Capture48000First = {0x6c0b7a11, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+// {6C0B7A12-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2 only as WAVEFORMATEXTENSIBLE
+static const CLSID CLSID_CaptureExtensibleOnly = {0x6c0b7a12, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+// {6C0B7A13-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2, no IAMStreamConfig
+static const CLSID CLSID_CaptureWithoutStreamConfig = {0x6c0b7a13, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+// {6C0B7A14-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2, no IAMBufferNegotiation
+static const CLSID CLSID_CaptureWithoutBufferNegotiation = {0x6c0b7a14, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+// {6C0B7A15-52D4-4E8B-9F3A-1D2C3B4A5E60} an audio type that nothing in the system decodes
+static const CLSID CLSID_CaptureUnknownAudio = {0x6c0b7a15, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+// Not in any category: one input pin and one output pin.
+// {6C0B7A16-52D4-4E8B-9F3A-1D2C3B4A5E60}
+static const CLSID CLSID_TestPassThrough = {0x6c0b7a16, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+
+#define CAPTURE_48000_FIRST_NAME L"Lark Test Capture 48000 First"
+#define CAPTURE_EXTENSIBLE_ONLY_NAME L"Lark Test Capture Extensible Only"
+#define CAPTURE_WITHOUT_STREAM_CONFIG_NAME L"Lark Test Capture Without Stream Config"
+#define CAPTURE_WITHOUT_BUFFER_NEGOTIATION_NAME L"Lark Test Capture Without Buffer Negotiation"
+#define CAPTURE_UNKNOWN_AUDIO_NAME L"Lark Test Capture Unknown Audio"
+#define TEST_PASS_THROUGH_NAME L"Lark Test Pass-Through"
+
+// The instance names that end the capture filters' display names. Ordinal order sorts them
+// otherwise than a case-blind order: upper case first, a prefix before what extends it.
+#define CAPTURE_48000_FIRST_INSTANCE L"Lark"
+#define CAPTURE_EXTENSIBLE_ONLY_INSTANCE L"Lark extensible"
+#define CAPTURE_WITHOUT_STREAM_CONFIG_INSTANCE L"lark without stream config"
+#define CAPTURE_WITHOUT_BUFFER_NEGOTIATION_INSTANCE L"Lark Without buffers"
+#define CAPTURE_UNKNOWN_AUDIO_INSTANCE L"LARK unknown"
+
+// The audio subtype and format tag of the unknown-audio filter's only type.
+// {6C0B7A1F-52D4-4E8B-9F3A-1D2C3B4A5E60}
+static const GUID MEDIASUBTYPE_LarkUnknownAudio = {0x6c0b7a1f, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+#define LARK_UNKNOWN_AUDIO_TAG 0x7A3B
+
+// {6C0B7A20-52D4-4E8B-9F3A-1D2C3B4A5E60}
+static const IID IID_ICaptureTestRecord = {0x6c0b7a20, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+
+// On every capture filter of the server: what its output pin was asked.
+struct ICaptureTestRecord : public IUnknown {
+    // How many times IAMStreamConfig::SetFormat was called.
+    virtual HRESULT STDMETHODCALLTYPE GetSetFormatCount(LONG* pCount) = 0;
+    // The pin's current format (a task-allocated copy for the caller to delete).
+    virtual HRESULT STDMETHODCALLTYPE GetCurrentFormat(AM_MEDIA_TYPE** ppType) = 0;
+    // The last IAMBufferNegotiation::SuggestAllocatorProperties request; S_FALSE when none.
+    virtual HRESULT STDMETHODCALLTYPE GetSuggestedAllocator(ALLOCATOR_PROPERTIES* pProperties) = 0;
+};
