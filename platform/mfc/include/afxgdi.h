@@ -29,6 +29,8 @@ public:
     HGDIOBJ GetSafeHandle() const;
 
     static CGdiObject* FromHandle(HGDIOBJ hObject);
+    // Several objects may attach one handle (a stock object); FromHandle then gives the one
+    // attached last. FALSE for a null handle or when this object holds one already.
     BOOL Attach(HGDIOBJ hObject);
     HGDIOBJ Detach();
     BOOL DeleteObject();

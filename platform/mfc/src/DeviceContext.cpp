@@ -45,8 +45,9 @@ CDC* CDC::FromHandle(HDC hDC)
 
 BOOL CDC::Attach(HDC hDC)
 {
-    if (hDC == nullptr || m_hDC != nullptr || !DeviceContexts().SetPermanent(hDC, this))
+    if (hDC == nullptr || m_hDC != nullptr)
         return FALSE;
+    DeviceContexts().SetPermanentShared(hDC, this);
     m_hDC = m_hAttribDC = hDC;
     return TRUE;
 }

@@ -54,8 +54,9 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject)
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
-    if (hObject == nullptr || m_hObject != nullptr || !GdiObjects().SetPermanent(hObject, this))
+    if (hObject == nullptr || m_hObject != nullptr)
         return FALSE;
+    GdiObjects().SetPermanentShared(hObject, this);
     m_hObject = hObject;
     return TRUE;
 }

@@ -48,6 +48,14 @@ public:
         return m_permanent.emplace(handle, object).second || m_permanent[handle] == object;
     }
 
+    // For handles that several objects may share (a stock font attached by many CFonts):
+    // the object attached last is the one FromHandle gives.
+    void SetPermanentShared(H handle, T* object)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_permanent[handle] = object;
+    }
+
     void RemovePermanent(H handle, T* object)
     {
         std::lock_guard<std::mutex> lock(m_mutex);

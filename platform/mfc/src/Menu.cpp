@@ -43,8 +43,9 @@ CMenu* CMenu::FromHandle(HMENU hMenu)
 
 BOOL CMenu::Attach(HMENU hMenu)
 {
-    if (hMenu == nullptr || m_hMenu != nullptr || !Menus().SetPermanent(hMenu, this))
+    if (hMenu == nullptr || m_hMenu != nullptr)
         return FALSE;
+    Menus().SetPermanentShared(hMenu, this);
     m_hMenu = hMenu;
     return TRUE;
 }

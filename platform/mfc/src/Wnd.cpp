@@ -17,7 +17,8 @@ bool IsImeWindow(HWND hWnd)
     return _wcsicmp(name, L"ime") == 0;
 }
 
-// A window that is not a child stops at its owner's window (GetParent gives the owner).
+// A dialog that MFC centres after WM_INITDIALOG: it was hidden before, is still hidden and
+// where it was, and has no owner or a disabled one (as a modal dialog's owner is).
 bool IsModalDialogSubject(HWND hWnd, const RECT& rectOld, DWORD styleOld)
 {
     if (styleOld & WS_VISIBLE)

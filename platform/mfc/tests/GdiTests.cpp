@@ -20,6 +20,23 @@ TEST(Gdi, FontAttachedToTheStockGuiFontReadsItsLogFont)
     EXPECT_EQ(CGdiObject::FromHandle(GetStockObject(DEFAULT_GUI_FONT)), &font);
 }
 
+TEST(Gdi, SeveralFontsMayAttachTheSameStockFont)
+{
+    const HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
+    CFont window;
+    ASSERT_TRUE(window.Attach(stock));
+    {
+        CFont panel;
+        EXPECT_TRUE(panel.Attach(stock));
+        EXPECT_EQ(panel.m_hObject, stock);
+        EXPECT_EQ(CFont::FromHandle(static_cast<HFONT>(stock)), &panel);
+    }
+    EXPECT_EQ(window.m_hObject, stock);
+    LOGFONTW logFont = {};
+    EXPECT_EQ(window.GetLogFont(&logFont), static_cast<int>(sizeof(LOGFONTW)));
+    EXPECT_FALSE(window.Attach(GetStockObject(SYSTEM_FONT)));
+}
+
 TEST(Gdi, TemporariesHaveTheClassOfTheirObject)
 {
     CBrush brush(RGB(1, 2, 3));
