@@ -190,11 +190,11 @@ void CHyperLink::LoadHandCursor()
     const HMODULE module = ::LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (module == nullptr)
         return;
-    const HCURSOR cursor = ::LoadCursorW(module, MAKEINTRESOURCEW(kHandCursorId));
-    if (cursor != nullptr) {
-        m_hLinkCursor = ::CopyIcon(cursor);
-        m_bOwnsCursor = m_hLinkCursor != nullptr;
-    }
+    // A private cursor of the control's own: a shared one (LoadCursor) would stay behind
+    // with every load of the module.
+    m_hLinkCursor = static_cast<HCURSOR>(
+        ::LoadImageW(module, MAKEINTRESOURCEW(kHandCursorId), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+    m_bOwnsCursor = m_hLinkCursor != nullptr;
     ::FreeLibrary(module);
 }
 

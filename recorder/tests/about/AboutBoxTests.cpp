@@ -8,6 +8,7 @@
 
 #include "AboutDlg.h"
 #include "GuiObjectCount.h"
+#include "HelpProgram.h"
 #include "LinuxCommand.h"
 #include "MainWindowSession.h"
 #include "MessageBoxRecorder.h"
@@ -89,6 +90,40 @@ void KeepScreenshot(HWND window, const std::wstring& folder, const char* name)
                                  "+" + std::to_string(rect.left) + "+" + std::to_string(rect.top);
     std::string output;
     EXPECT_EQ(RunLinuxCommand(folder, "import -window root -crop " + geometry + " " + name, &output), 0) << output;
+}
+
+// One open, hover and close of the box on this thread.
+void OpenHoverAndClose()
+{
+    CAboutDlg dialog;
+    ModalDialogRunner runner;
+    runner.Run(dialog, [](HWND about) {
+        const HWND link = GetDlgItem(about, IDC_HYPERLINK);
+        SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+        SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(-3, -3));
+        PostMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+    });
+    EXPECT_TRUE(runner.ScriptRan());
+    EXPECT_FALSE(runner.TimedOut());
+}
+
+TEST(AboutBoxHandles, AHundredOpenAndCloseCyclesLeaveNoGdiOrUserObjectBehind)
+{
+    // Each link copies the help program's hand and destroys the copy when the system's hand
+    // replaces it.
+    ScopedHelpProgram helpProgram(MainWindowSession::ProgramFolder() + L"FakeHelpProgram.exe");
+    // The first boxes fill the system's caches (fonts, the icon, the hand cursor).
+    for (int i = 0; i < 10; ++i)
+        OpenHoverAndClose();
+    const GuiObjectCount before = GuiObjectCount::Now();
+    for (int i = 0; i < 100; ++i)
+        OpenHoverAndClose();
+    const GuiObjectCount after = GuiObjectCount::Now();
+    // A leak adds an object per cycle; a cache the system empties meanwhile may take some.
+    EXPECT_LE(after.gdi, before.gdi);
+    EXPECT_LE(after.user, before.user);
+    std::printf("GDI objects %lu -> %lu, USER objects %lu -> %lu over 100 cycles\n", before.gdi, after.gdi,
+                before.user, after.user);
 }
 
 TEST(AboutBoxFromMainWindow, OpensFromTheSystemMenuWhiteAndUntitledWithOnlyOkFollowingTheCorner)
@@ -180,37 +215,6 @@ TEST(AboutBoxFromMainWindow, OpensFromTheSystemMenuWhiteAndUntitledWithOnlyOkFol
     EXPECT_TRUE(session.WaitOnUi([&] { return IsWindowEnabled(session.Window()) != FALSE; }));
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_TRUE(session.Close());
-}
-
-// One open, hover and close of the box on this thread.
-void OpenHoverAndClose()
-{
-    CAboutDlg dialog;
-    ModalDialogRunner runner;
-    runner.Run(dialog, [](HWND about) {
-        const HWND link = GetDlgItem(about, IDC_HYPERLINK);
-        SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
-        SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(-3, -3));
-        PostMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
-    });
-    EXPECT_TRUE(runner.ScriptRan());
-    EXPECT_FALSE(runner.TimedOut());
-}
-
-TEST(AboutBoxHandles, AHundredOpenAndCloseCyclesLeaveNoGdiOrUserObjectBehind)
-{
-    // The first boxes fill the system's caches (fonts, the icon, the hand cursor).
-    for (int i = 0; i < 10; ++i)
-        OpenHoverAndClose();
-    const GuiObjectCount before = GuiObjectCount::Now();
-    for (int i = 0; i < 100; ++i)
-        OpenHoverAndClose();
-    const GuiObjectCount after = GuiObjectCount::Now();
-    // A leak adds an object per cycle; a cache the system empties meanwhile may take some.
-    EXPECT_LE(after.gdi, before.gdi);
-    EXPECT_LE(after.user, before.user);
-    std::printf("GDI objects %lu -> %lu, USER objects %lu -> %lu over 100 cycles\n", before.gdi, after.gdi,
-                before.user, after.user);
 }
 
 } // namespace

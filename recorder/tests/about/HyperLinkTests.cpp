@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AboutTestIds.h"
+#include "HelpProgram.h"
 #include "HtmAssociation.h"
 #include "HyperLink.h"
 #include "MessageBoxRecorder.h"
@@ -259,6 +260,56 @@ TEST(HyperLinkClick, SuccessShowsTheVisitedColourAndAFailureShowsTheBoxAndClears
     EXPECT_FALSE(WaitForProbeLine(probe.Path()).empty()) << "the link did not start its target";
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], L"Unable to open hyperlink:\n\nThe specified file was not found.");
+}
+
+bool IsLiveCursor(HCURSOR cursor)
+{
+    ICONINFO info = {};
+    if (cursor == nullptr || !GetIconInfo(cursor, &info))
+        return false;
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return true;
+}
+
+// The cursor the link sets over itself; null when it leaves the cursor alone.
+HCURSOR CursorOver(HWND link)
+{
+    SetCursor(nullptr);
+    if (!SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)))
+        return nullptr;
+    return GetCursor();
+}
+
+TEST(HyperLinkCursor, TheHelpProgramsHandIsCopiedAndDestroyedWhenReplacedOrWithTheLink)
+{
+    ScopedHelpProgram helpProgram(ProgramFolder() + L"FakeHelpProgram.exe");
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    HCURSOR replaced = nullptr;
+    HCURSOR destroyedWithLink = nullptr;
+    {
+        CHyperLink replacedLink;
+        CHyperLink keptLink;
+        WithLinkDialog([&](CDialog& dialog, HWND hDlg) {
+            ASSERT_TRUE(replacedLink.SubclassDlgItem(IDC_LINK_LEFT, &dialog));
+            ASSERT_TRUE(keptLink.SubclassDlgItem(IDC_LINK_RIGHT, &dialog));
+            replaced = CursorOver(GetDlgItem(hDlg, IDC_LINK_LEFT));
+            destroyedWithLink = CursorOver(GetDlgItem(hDlg, IDC_LINK_RIGHT));
+            ASSERT_TRUE(IsLiveCursor(replaced));
+            ASSERT_TRUE(IsLiveCursor(destroyedWithLink));
+            EXPECT_NE(replaced, destroyedWithLink) << "each link has a copy of its own";
+
+            replacedLink.SetLinkCursor(arrow);
+            EXPECT_FALSE(IsLiveCursor(replaced));
+            EXPECT_EQ(CursorOver(GetDlgItem(hDlg, IDC_LINK_LEFT)), arrow);
+            replacedLink.SetLinkCursor(nullptr);
+            EXPECT_EQ(CursorOver(GetDlgItem(hDlg, IDC_LINK_LEFT)), nullptr);
+            EXPECT_TRUE(IsLiveCursor(destroyedWithLink));
+        });
+        EXPECT_TRUE(IsLiveCursor(destroyedWithLink)) << "the window is gone, the link object is not";
+    }
+    EXPECT_FALSE(IsLiveCursor(destroyedWithLink));
+    EXPECT_TRUE(IsLiveCursor(arrow)) << "a cursor handed in is shared, never destroyed";
 }
 
 TEST(HyperLinkErrors, TheBoxNamesEachWindowsCode)
