@@ -119,9 +119,11 @@ TEST(AboutBoxHandles, AHundredOpenAndCloseCyclesLeaveNoGdiOrUserObjectBehind)
     for (int i = 0; i < 100; ++i)
         OpenHoverAndClose();
     const GuiObjectCount after = GuiObjectCount::Now();
-    // A leak adds an object per cycle; a cache the system empties meanwhile may take some.
-    EXPECT_LE(after.gdi, before.gdi);
-    EXPECT_LE(after.user, before.user);
+    // A leak adds at least one object per cycle, a hundred in all; the system's own caches
+    // (fonts, device contexts) move a few objects either way meanwhile.
+    const DWORD cacheSlack = 5;
+    EXPECT_LE(after.gdi, before.gdi + cacheSlack);
+    EXPECT_LE(after.user, before.user + cacheSlack);
     std::printf("GDI objects %lu -> %lu, USER objects %lu -> %lu over 100 cycles\n", before.gdi, after.gdi,
                 before.user, after.user);
 }
@@ -146,6 +148,13 @@ TEST(AboutBoxFromMainWindow, OpensFromTheSystemMenuWhiteAndUntitledWithOnlyOkFol
     EXPECT_EQ(GetWindowLongW(about, GWL_STYLE) & WS_CAPTION, 0);
     EXPECT_TRUE(GetWindowLongW(about, GWL_STYLE) & WS_THICKFRAME);
     EXPECT_EQ(Text(about), L"");
+    RECT mainRect = {};
+    RECT aboutRect = {};
+    GetWindowRect(session.Window(), &mainRect);
+    GetWindowRect(about, &aboutRect);
+    EXPECT_NEAR((aboutRect.left + aboutRect.right) / 2, (mainRect.left + mainRect.right) / 2, 1) << "centred";
+    EXPECT_NEAR((aboutRect.top + aboutRect.bottom) / 2, (mainRect.top + mainRect.bottom) / 2, 1) << "centred";
+    EXPECT_TRUE(GetWindowLongW(GetDlgItem(about, IDOK), GWL_STYLE) & WS_CLIPSIBLINGS);
 
     // White: a free spot left of the OK button and the corner above the contact line.
     RedrawWindow(about, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);

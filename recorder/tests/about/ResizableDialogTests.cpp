@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "AboutTestIds.h"
+#include "TempFolder.h"
 #include "ModalDialogRunner.h"
 #include "ResizableDialog.h"
 #include "WindowProbes.h"
@@ -165,7 +167,7 @@ TEST(ResizableDialogFrame, CannotShrinkBelowItsOpeningSizeButGrows)
     });
 }
 
-TEST(ResizableDialogFrame, TheBottomRightSquareIsASizingCornerAtEverySize)
+TEST(ResizableDialogFrame, TheBottomRightSquareIsASizingCornerAtEverySizeWhileTheGripIsShown)
 {
     WithResizableDialog({}, [&](HWND hDlg) {
         const int grip = GetSystemMetrics(SM_CXVSCROLL);
@@ -183,6 +185,9 @@ TEST(ResizableDialogFrame, TheBottomRightSquareIsASizingCornerAtEverySize)
             EXPECT_EQ(hitTest(client.cx - grip - 1, client.cy - 1), HTCLIENT);
             EXPECT_EQ(hitTest(client.cx / 2, client.cy / 2 - 5), HTCLIENT);
         }
+        static_cast<CResizableDialog*>(CWnd::FromHandlePermanent(hDlg))->SetGripVisible(FALSE);
+        const SIZE client = ClientSize(hDlg);
+        EXPECT_EQ(hitTest(client.cx - 1, client.cy - 1), HTCLIENT);
     });
 }
 
@@ -317,6 +322,41 @@ TEST(ResizableDialogPaint, ClientAreaStaticsAndButtonsAreWhite)
             DeleteDC(dc);
         }
     });
+}
+
+// A dialog that writes its placement to the profile when it is destroyed.
+class PlacementDialog : public CResizableDialog {
+public:
+    PlacementDialog() : CResizableDialog(IDD_RESIZE_TEST)
+    {
+        m_bEnableSaveRestore = TRUE;
+        m_strSection = L"Windows";
+        m_strEntry = L"Resizable";
+    }
+};
+
+TEST(ResizableDialogPlacement, WhenEnabledTheNormalRectangleShowCommandAndFlagsAreStoredOnDestroy)
+{
+    TempFolder folder;
+    const std::wstring profile = folder / L"placement.ini";
+    CWinApp app(L"Larkdeck");
+    app.m_pszProfileName = profile.c_str();
+    PlacementDialog dialog;
+    RECT placed = {};
+    ModalDialogRunner runner;
+    runner.Run(dialog, [&](HWND hDlg) {
+        SetWindowPos(hDlg, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Grow(hDlg, 30, 20);
+        GetWindowRect(hDlg, &placed);
+        dialog.EndDialog(IDOK);
+    });
+    ASSERT_TRUE(runner.ScriptRan());
+    wchar_t stored[128] = {};
+    GetPrivateProfileStringW(L"Windows", L"Resizable", L"", stored, 128, profile.c_str());
+    const std::wstring expected = std::to_wstring(placed.left) + L"," + std::to_wstring(placed.top) + L"," +
+                                  std::to_wstring(placed.right) + L"," + std::to_wstring(placed.bottom) + L",1,0";
+    EXPECT_EQ(std::wstring(stored), expected);
+    EXPECT_EQ(placed.left, 40);
 }
 
 TEST(ResizableDialogDrag, APressOnAFreeSpotStartsAMoveAsOnTheCaption)
