@@ -62,15 +62,17 @@ std::wstring QuotedArgument(const std::wstring& target)
 }
 
 // The line in the ANSI code page, as WinExec takes it; empty when a character has no exact
-// counterpart there (a best-fit stand-in could be a quote).
+// counterpart there (a best-fit stand-in could be a quote). UTF-8 holds every character.
 std::string ToAnsi(const wchar_t* line)
 {
-    const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, line, -1, nullptr, 0, nullptr, nullptr);
+    const bool utf8 = ::GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int size = ::WideCharToMultiByte(CP_ACP, flags, line, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 0)
         return std::string();
     std::vector<char> ansi(static_cast<size_t>(size));
     BOOL usedDefault = FALSE;
-    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, line, -1, ansi.data(), size, nullptr, &usedDefault);
+    ::WideCharToMultiByte(CP_ACP, flags, line, -1, ansi.data(), size, nullptr, utf8 ? nullptr : &usedDefault);
     return usedDefault ? std::string() : std::string(ansi.data());
 }
 
