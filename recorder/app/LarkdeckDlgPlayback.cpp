@@ -108,6 +108,9 @@ void CLarkdeckDlg::OnStopPlay()
     SetState(stopped | STATE_PLAY_STOPPED);
     m_progress.SetPos(0);
     if (!m_playCopy.IsEmpty()) {
+        // A stopped player still holds its file open, which keeps the copy from being
+        // deleted; loading nothing lets it go. Play starts over with a fresh load anyway.
+        m_pPlayer->LoadFile(L"");
         DeleteFileW(m_playCopy);
         m_playCopy.Empty();
     }

@@ -68,8 +68,20 @@ void CRecordConfig::WriteKey(const wchar_t* key, const wchar_t* value) const
     WritePrivateProfileStringW(kSection, key, value, m_path);
 }
 
+void CRecordConfig::CreateUnicodeFileIfMissing() const
+{
+    const HANDLE file = CreateFileW(m_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const BYTE byteOrderMark[] = {0xFF, 0xFE};
+    DWORD written = 0;
+    WriteFile(file, byteOrderMark, sizeof(byteOrderMark), &written, nullptr);
+    CloseHandle(file);
+}
+
 void CRecordConfig::WriteOutputPath(const wchar_t* folder, const wchar_t* fileName) const
 {
+    CreateUnicodeFileIfMissing();
     WriteKey(L"SavePathLen", std::to_wstring(wcslen(folder)).c_str());
     WriteKey(L"SavePath", folder);
     WriteKey(L"SaveFileLen", std::to_wstring(wcslen(fileName)).c_str());

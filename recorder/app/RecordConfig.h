@@ -18,7 +18,8 @@ public:
     // exists and that file exists, else programFolder followed by "录音.mp3".
     CString ProposedOutputPath(const wchar_t* programFolder) const;
     // Writes SavePathLen, SavePath, SaveFileLen and SaveFile in this order, each deleted
-    // first. The file is made if it is missing.
+    // first. A missing file is made as UTF-16 text, which the profile functions then keep,
+    // so that any path survives; a file in the ANSI code page stays so.
     void WriteOutputPath(const wchar_t* folder, const wchar_t* fileName) const;
 
     // Characters a length key stands for: its leading decimal digits (at most the four that
@@ -29,6 +30,7 @@ public:
 private:
     CString ReadCounted(const wchar_t* lengthKey, const wchar_t* key, const wchar_t* fallback) const;
     void WriteKey(const wchar_t* key, const wchar_t* value) const;
+    void CreateUnicodeFileIfMissing() const;
 
     CString m_path;
 };

@@ -83,6 +83,7 @@ TEST_F(CaptureSessionTest, DeviceMapListsEveryCaptureDeviceInOrdinalOrderOfDispl
                  [](const auto& entry) { return entry.second.compare(0, 17, L"Lark Test Capture") == 0; });
     EXPECT_EQ(testDevices, expectedTestDevices);
 
+    EXPECT_EQ(std::count_if(map.begin(), map.end(), [](const auto& e) { return e.second == kLoopbackSource; }), 1);
     const auto microphone = std::find_if(map.begin(), map.end(), [](const auto& e) { return e.second == kTestMicrophone; });
     ASSERT_NE(microphone, map.end());
     EXPECT_EQ(microphone->first, L"@device:cm:{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\Monitor of LarkMic");

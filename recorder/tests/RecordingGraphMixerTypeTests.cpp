@@ -99,7 +99,9 @@ TEST_F(MixerTypeTest, MixerReceivesTheFirstAudioTypeOfTheFirstCaptureFilterThatB
     ComPtr<IBaseFilter> passThrough = m_server.Create(CLSID_TestPassThrough);
     ASSERT_TRUE(first48000 && passThrough);
     // The test microphone's first type is its current format.
-    const std::vector<BYTE> microphoneFirst = CurrentCaptureFormat(BindFilter(DisplayNameOf(kTestMicrophone)).Get());
+    const ComPtr<IBaseFilter> microphone = BindFilter(DisplayNameOf(kTestMicrophone));
+    ASSERT_TRUE(microphone);
+    const std::vector<BYTE> microphoneFirst = CurrentCaptureFormat(microphone.Get());
     ASSERT_EQ(microphoneFirst, Pcm(44100));
 
     const struct {
@@ -135,7 +137,6 @@ TEST_F(MixerTypeTest, MixerReceivesTheFirstAudioTypeOfTheFirstCaptureFilterThatB
         {"no audio type on the first capture filter",
          [&](DSCaptureSession&) {
              DSAudioGraph graph;
-             const ComPtr<IBaseFilter> microphone = BindFilter(DisplayNameOf(kTestMicrophone));
              const DSFilterList filters = {passThrough.Get(), microphone.Get()};
              ComPtr<IBaseFilter> mixer;
              mixer.Attach(graph.BuildAudioMixerChain(filters));

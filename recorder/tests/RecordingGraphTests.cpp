@@ -123,6 +123,8 @@ TEST_F(RecordingGraphTest, BuildConnectsTheDevicesThatBindToTheMixerInOrder)
          CAPTURE_WITHOUT_BUFFER_NEGOTIATION_NAME, false},
         // The mixer offers its output a type only once input 0 is connected, so the grabber
         // stage fails and the graph, dropped, lets go of the microphone.
+        {"microphone and the loopback source", kTestMicrophone, kLoopbackSource, {kTestMicrophone, kLoopbackSource},
+         true, true, kTestMicrophone, kLoopbackSource, false},
         {"first source cannot connect", CAPTURE_UNKNOWN_AUDIO_NAME, kTestMicrophone,
          {CAPTURE_UNKNOWN_AUDIO_NAME, kTestMicrophone}, true, false, L"", L"", true},
         {"only source cannot connect", CAPTURE_UNKNOWN_AUDIO_NAME, L"", {CAPTURE_UNKNOWN_AUDIO_NAME}, true, false, L"",

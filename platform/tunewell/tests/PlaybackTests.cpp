@@ -38,7 +38,7 @@ protected:
         return double(Position() - from) / kUnitsPerSecond / (Now() - start);
     }
 
-    // The monitor records the tone at its level, and nothing after the sound has ended.
+    // The monitor hears the tone, at no less than about half its level.
     void ExpectToneHeard()
     {
         const std::vector<BYTE> heard = m_monitor.Record(1500);
@@ -47,6 +47,7 @@ protected:
         EXPECT_GT(RootMeanSquare(heard, 0.25), 5000);
         std::cout << "heard " << DominantFrequency(heard) << " Hz at RMS " << RootMeanSquare(heard, 0.25) << "\n";
     }
+    // The monitor hears nothing.
     void ExpectSilence()
     {
         // The monitor starts late and the sound system may hold a little sound still, so the
@@ -160,6 +161,29 @@ TEST_F(TunewellPlayback, LoadingAnotherFileEndsThePlayingOne)
     m_player->GetTotalTime(&total);
     EXPECT_NEAR(double(total), kWavSeconds * kUnitsPerSecond, kUnitsPerSecond / 1000.0);
     ExpectSilence();
+}
+
+// The recorder plays a copy of the chosen file with ".mp3" appended to its name, so a WAV file
+// may well end in ".wav.mp3"; and its users name their files in Chinese.
+TEST_F(TunewellPlayback, FilesArePlayedByWhatTheyHoldWhateverTheirNames)
+{
+    struct Case {
+        const wchar_t* name;
+        const std::wstring& original;
+        double seconds;
+    };
+    for (const Case& c : {Case{L"\u4e00\u5343\u8d6b.wav.mp3", ToneWav(), kWavSeconds},
+                          Case{L"\u6b4c tone.mp3.mp3", ToneMp3(), kMp3Seconds}}) {
+        SCOPED_TRACE(testing::Message() << "a copy of " << (c.seconds == kWavSeconds ? "the WAV" : "the MP3"));
+        const std::wstring copy = MediaPath(c.name);
+        ASSERT_TRUE(CopyFileW(c.original.c_str(), copy.c_str(), FALSE));
+        ASSERT_TRUE(m_player->LoadFile(copy.c_str()));
+        __int64 total = -1;
+        m_player->GetTotalTime(&total);
+        EXPECT_NEAR(double(total), c.seconds * kUnitsPerSecond, double(kMp3FrameUnits));
+        ASSERT_EQ(m_player->PlayOrPause(PLAYOP_PLAY), 1);
+        ExpectToneHeard();
+    }
 }
 
 TEST_F(TunewellPlayback, DeletingThePlayerWhilePlayingEndsTheSound)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,6 +95,22 @@ void SendMouse(DWORD flags, POINT screen)
     SendInput(1, &input, sizeof(input));
 }
 
+// Moves the pointer and waits until the system has it there, so that a press goes where it
+// is meant to (the display may still report an older position for a moment).
+bool MovePointer(POINT screen)
+{
+    const DWORD start = GetTickCount();
+    do {
+        SendMouse(MOUSEEVENTF_MOVE, screen);
+        Sleep(20);
+        POINT now = {};
+        GetCursorPos(&now);
+        if (now.x == screen.x && now.y == screen.y)
+            return true;
+    } while (GetTickCount() - start < 3000);
+    return false;
+}
+
 POINT ClientToScreenPoint(HWND window, int x, int y)
 {
     POINT point = {x, y};
@@ -153,6 +170,22 @@ std::vector<RECT> ChildRects(HWND window, int id, DWORD requiredStyle = 0)
         reinterpret_cast<LPARAM>(&search));
     std::sort(search.rects.begin(), search.rects.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
     return search.rects;
+}
+
+// The last WM_SYSCOMMAND the window was sent, as its UI thread's hook saw it.
+struct SysCommandLog {
+    std::atomic<WPARAM> last{0};
+    void clear() { last = 0; }
+    WPARAM load() const { return last.load(); }
+};
+SysCommandLog g_sysCommands;
+
+LRESULT CALLBACK RecordSysCommand(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_SYSCOMMAND)
+        g_sysCommands.last = sent->wParam;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 } // namespace
@@ -272,8 +305,9 @@ TEST(MainWindowSystemMenu, HoldsTheAboutItemAfterASeparator)
     EXPECT_TRUE(separator.fType & MFT_SEPARATOR);
 }
 
-// With the real mouse: the program's cursor shows over the window and its buttons, and a
-// press on a free spot of the client area drags the window along.
+// With the real mouse: the program's cursor shows over the window and its buttons, a press
+// on a control is the control's, and a press on a free spot of the client area drags the
+// window along.
 TEST(MainWindowMouse, ShowsItsCursorAndDragsFromAFreeSpot)
 {
     MessageBoxRecorder boxes;
@@ -285,19 +319,53 @@ TEST(MainWindowMouse, ShowsItsCursorAndDragsFromAFreeSpot)
     const HCURSOR programCursor = window.OnUi([&] { return window.Dialog().m_hCursor; });
     ASSERT_NE(programCursor, nullptr);
 
-    SendMouse(MOUSEEVENTF_MOVE, ClientToScreenPoint(hwnd, 300, 40)); // over the Play button
+    ASSERT_TRUE(MovePointer(ClientToScreenPoint(hwnd, 300, 40))); // over the Play button
     EXPECT_TRUE(WaitFor([&] {
         CURSORINFO info = {};
         info.cbSize = sizeof(info);
         return GetCursorInfo(&info) && info.hCursor == programCursor;
     }));
 
+    // A press on a control is the control's: no drag.
+    const DWORD uiThread = GetWindowThreadProcessId(hwnd, nullptr);
+    g_sysCommands.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordSysCommand, nullptr, uiThread);
+    const POINT onBrowse = ClientToScreenPoint(hwnd, 370, 70);
+    ASSERT_TRUE(MovePointer(onBrowse));
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN, onBrowse);
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP, onBrowse);
+    // The browse dialog that click opens is cancelled.
+    const DWORD waitStart = GetTickCount();
+    HWND fileDialog = nullptr;
+    while (!fileDialog && GetTickCount() - waitStart < 15000) {
+        Sleep(50);
+        EnumThreadWindows(uiThread, [](HWND w, LPARAM found) -> BOOL {
+            wchar_t name[16] = {};
+            GetClassNameW(w, name, 16);
+            if (wcscmp(name, L"#32770") == 0 && IsWindowVisible(w) && GetWindow(w, GW_OWNER)) {
+                *reinterpret_cast<HWND*>(found) = w;
+                return FALSE;
+            }
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&fileDialog));
+    }
+    ASSERT_NE(fileDialog, nullptr);
+    PostMessageW(fileDialog, WM_COMMAND, IDCANCEL, 0);
+    window.OnUi([] {});
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_sysCommands.load(), 0u);
+
+    // The press on a free spot asks the system for a drag (SC_MOVE with HTCAPTION), and the
+    // window follows the pointer until the button is released.
+    g_sysCommands.clear();
+    hook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordSysCommand, nullptr, uiThread);
     RECT before = {};
     GetWindowRect(hwnd, &before);
     // Left of the Record button, between the slider and the label: no control there.
     const POINT start = ClientToScreenPoint(hwnd, 20, 40);
-    SendMouse(MOUSEEVENTF_MOVE, start);
-    SendMouse(MOUSEEVENTF_LEFTDOWN, start);
+    ASSERT_TRUE(MovePointer(start));
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN, start);
+    EXPECT_TRUE(WaitFor([] { return g_sysCommands.load() == 0xF012; }));
     const int dx = 60, dy = 45;
     for (int step = 1; step <= 5; ++step) {
         Sleep(30);
@@ -308,7 +376,8 @@ TEST(MainWindowMouse, ShowsItsCursorAndDragsFromAFreeSpot)
         GetWindowRect(hwnd, &now);
         return now.left == before.left + dx && now.top == before.top + dy;
     });
-    SendMouse(MOUSEEVENTF_LEFTUP, {start.x + dx, start.y + dy});
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP, {start.x + dx, start.y + dy});
+    UnhookWindowsHookEx(hook);
     EXPECT_TRUE(moved);
     RECT after = {};
     GetWindowRect(hwnd, &after);

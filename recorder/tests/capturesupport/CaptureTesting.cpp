@@ -3,9 +3,17 @@
 #include <streams.h>
 
 const wchar_t kTestMicrophone[] = L"Monitor of LarkMic";
+const wchar_t kLoopbackSource[] = L"virtual-audio-capturer";
 const wchar_t kMissingDevice[] = L"@device:cm:{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\No Such Lark Device";
 
 namespace {
+
+HRESULT CallServerEntry(HMODULE module, const char* name)
+{
+    auto entry =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    return entry ? entry() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+}
 
 std::wstring PropertyName(IMoniker* pMoniker)
 {
@@ -82,16 +90,12 @@ ComPtr<IBaseFilter> CaptureServer::Create(REFCLSID clsid) const
 
 HRESULT CaptureServer::Register() const
 {
-    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void (*)()>(GetProcAddress(m_module, "DllRegisterServer")));
-    return entry ? entry() : HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    return CallServerEntry(m_module, "DllRegisterServer");
 }
 
 HRESULT CaptureServer::Unregister() const
 {
-    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void (*)()>(GetProcAddress(m_module, "DllUnregisterServer")));
-    return entry ? entry() : HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    return CallServerEntry(m_module, "DllUnregisterServer");
 }
 
 ComPtr<IBaseFilter> PeerFilter(IPin* pPin)
@@ -149,10 +153,18 @@ std::vector<BYTE> CurrentCaptureFormat(IBaseFilter* pFilter)
 
 void CaptureDevicesEnvironment::SetUp()
 {
+    StaApartment com;
     ASSERT_EQ(m_server.Register(), S_OK);
+    m_loopbackWasRegistered = !DisplayNameOf(kLoopbackSource).empty();
+    m_loopback = LoadLibraryW(L"LarkLoopback.dll");
+    ASSERT_NE(m_loopback, nullptr);
+    ASSERT_EQ(CallServerEntry(m_loopback, "DllRegisterServer"), S_OK);
 }
 
 void CaptureDevicesEnvironment::TearDown()
 {
     EXPECT_EQ(m_server.Unregister(), S_OK);
+    if (m_loopback && !m_loopbackWasRegistered) {
+        EXPECT_EQ(CallServerEntry(m_loopback, "DllUnregisterServer"), S_OK);
+    }
 }

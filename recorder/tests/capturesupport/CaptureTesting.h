@@ -76,8 +76,12 @@ std::vector<BYTE> FormatBytes(const AM_MEDIA_TYPE& type);
 // IAMStreamConfig::GetFormat; empty when it cannot be read.
 std::vector<BYTE> CurrentCaptureFormat(IBaseFilter* pFilter);
 
-// Registers the capture test server's filters for the whole test program and takes them out
-// when it ends; the tests that list and bind capture devices by name rely on it.
+// The loopback capture source's friendly name.
+extern const wchar_t kLoopbackSource[];
+
+// Registers the capture test server's filters and the loopback capture source for the whole
+// test program, and leaves the machine as it found them when it ends; the tests that list
+// and bind capture devices by name rely on it.
 class CaptureDevicesEnvironment : public ::testing::Environment {
 public:
     void SetUp() override;
@@ -85,4 +89,6 @@ public:
 
 private:
     CaptureServer m_server;
+    HMODULE m_loopback = nullptr;
+    bool m_loopbackWasRegistered = false;
 };

@@ -1,0 +1,161 @@
+#include "LoopbackCapture.h"
+
+#include <mmdeviceapi.h>
+
+namespace {
+
+// Long enough that the stream survives the thread being held up for a while.
+const REFERENCE_TIME kStreamBuffer = 5000000; // 500 ms
+const DWORD kPollMs = 5;
+const DWORD kRetryMs = 500;
+
+template <typename T>
+void SafeRelease(T*& p)
+{
+    if (p != nullptr) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+} // namespace
+
+LoopbackCapture::LoopbackCapture(PcmFrameFifo* pFifo)
+    : m_pFifo(pFifo), m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+LoopbackCapture::~LoopbackCapture()
+{
+    Stop();
+    if (m_hStop != nullptr) {
+        CloseHandle(m_hStop);
+    }
+}
+
+HRESULT LoopbackCapture::Start()
+{
+    if (m_hThread != nullptr) {
+        return S_OK;
+    }
+    if (m_hStop == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    ResetEvent(m_hStop);
+    m_hThread = CreateThread(nullptr, 0, &LoopbackCapture::ThreadProc, this, 0, nullptr);
+    if (m_hThread == nullptr) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
+    // Held up for long, the endpoint's stream would overflow and lose what was played.
+    SetThreadPriority(m_hThread, THREAD_PRIORITY_HIGHEST);
+    return S_OK;
+}
+
+void LoopbackCapture::Stop()
+{
+    if (m_hThread == nullptr) {
+        return;
+    }
+    SetEvent(m_hStop);
+    WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
+}
+
+DWORD WINAPI LoopbackCapture::ThreadProc(LPVOID pv)
+{
+    HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    static_cast<LoopbackCapture*>(pv)->CaptureUntilStopped();
+    if (SUCCEEDED(hrCom)) {
+        CoUninitialize();
+    }
+    return 0;
+}
+
+void LoopbackCapture::CaptureUntilStopped()
+{
+    do {
+        CaptureDefaultEndpoint();
+    } while (WaitForSingleObject(m_hStop, kRetryMs) == WAIT_TIMEOUT);
+}
+
+HRESULT LoopbackCapture::CaptureDefaultEndpoint()
+{
+    IMMDeviceEnumerator* pEnumerator = nullptr;
+    IMMDevice* pDevice = nullptr;
+    IAudioClient* pClient = nullptr;
+    IAudioCaptureClient* pCapture = nullptr;
+    WAVEFORMATEX* pFormat = nullptr;
+
+    HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                  reinterpret_cast<void**>(&pEnumerator));
+    if (SUCCEEDED(hr)) {
+        hr = pEnumerator->GetDefaultAudioEndpoint(eRender, eConsole, &pDevice);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = pDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&pClient));
+    }
+    if (SUCCEEDED(hr)) {
+        hr = pClient->GetMixFormat(&pFormat);
+    }
+    if (SUCCEEDED(hr) && !m_converter.Configure(*pFormat)) {
+        hr = AUDCLNT_E_UNSUPPORTED_FORMAT;
+    }
+    if (SUCCEEDED(hr)) {
+        hr = pClient->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, kStreamBuffer, 0, pFormat,
+                                 nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = pClient->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&pCapture));
+    }
+    if (SUCCEEDED(hr)) {
+        hr = pClient->Start();
+    }
+    if (SUCCEEDED(hr)) {
+        hr = PumpPackets(pCapture);
+        pClient->Stop();
+    }
+
+    if (pFormat != nullptr) {
+        CoTaskMemFree(pFormat);
+    }
+    SafeRelease(pCapture);
+    SafeRelease(pClient);
+    SafeRelease(pDevice);
+    SafeRelease(pEnumerator);
+    return hr;
+}
+
+HRESULT LoopbackCapture::PumpPackets(IAudioCaptureClient* pCapture)
+{
+    while (WaitForSingleObject(m_hStop, kPollMs) == WAIT_TIMEOUT) {
+        for (;;) {
+            UINT32 packetFrames = 0;
+            HRESULT hr = pCapture->GetNextPacketSize(&packetFrames);
+            if (FAILED(hr)) {
+                return hr;
+            }
+            if (packetFrames == 0) {
+                break;
+            }
+            BYTE* pData = nullptr;
+            UINT32 frames = 0;
+            DWORD flags = 0;
+            hr = pCapture->GetBuffer(&pData, &frames, &flags, nullptr, nullptr);
+            if (FAILED(hr)) {
+                return hr;
+            }
+            if (hr == AUDCLNT_S_BUFFER_EMPTY) {
+                break;
+            }
+            m_converted.clear();
+            m_converter.Convert((flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0 ? nullptr : pData, frames, m_converted);
+            hr = pCapture->ReleaseBuffer(frames);
+            if (FAILED(hr)) {
+                return hr;
+            }
+            m_pFifo->Write(m_converted.data(), m_converted.size() / 2);
+        }
+    }
+    return S_OK;
+}

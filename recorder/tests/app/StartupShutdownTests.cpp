@@ -1,0 +1,194 @@
+// The two ends of the main window's life: the output path the start-up worker proposes from
+// "cfg.ini", the path written back when the window closes, and closing the window at any
+// moment of start-up.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MainWindowSession.h"
+#include "MessageBoxRecorder.h"
+#include "ProgramFolderFiles.h"
+#include "TempFolder.h"
+
+namespace {
+
+std::string Cfg(const std::string& pathLen, const std::wstring& path, const std::string& fileLen, const std::wstring& file)
+{
+    return "[Record]\r\nSavePathLen=" + pathLen + "\r\nSavePath=" + Ansi(path) + "\r\nSaveFileLen=" + fileLen +
+           "\r\nSaveFile=" + Ansi(file) + "\r\n";
+}
+
+std::string Length(const std::wstring& text)
+{
+    return std::to_string(text.size());
+}
+
+std::vector<std::wstring> WrittenLines(const std::wstring& folder, const std::wstring& file)
+{
+    return {L"[Record]", L"SavePathLen=" + std::to_wstring(folder.size()), L"SavePath=" + folder,
+            L"SaveFileLen=" + std::to_wstring(file.size()), L"SaveFile=" + file};
+}
+
+struct StartupView {
+    std::wstring pathBox, currentFile, startupPath;
+};
+
+StartupView OpenAndRead(MainWindowSession& window)
+{
+    EXPECT_TRUE(window.WaitForStartupPath());
+    return window.OnUi([&] {
+        return StartupView{window.Text(window.Control(IDC_SAVE_PATH)), std::wstring(window.Dialog().m_currentFile),
+                           std::wstring(window.Dialog().m_startupPath)};
+    });
+}
+
+size_t ThreadsOfThisProcess()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    size_t count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+}
+
+} // namespace
+
+// What the path box shows at start-up, as "cfg.ini" has it.
+TEST(Startup, ProposesTheSavedPathWhenItsFileExistsElseTheDefault)
+{
+    MessageBoxRecorder boxes;
+    TempFolder folder;
+    const std::wstring saved = folder / L"a.mp3";
+    TempFolder::Write(saved, "audio");
+    const std::wstring fallback = ProgramFolderFiles::DefaultOutput();
+    const std::wstring t = folder.Path();
+    struct Case {
+        const char* what;
+        std::string cfg; // empty: no cfg.ini
+        std::wstring proposed;
+    };
+    const Case cases[] = {
+        {"first start, no cfg.ini", "", fallback},
+        {"a saved path whose file exists", Cfg(Length(t), t, "5", L"a.mp3"), saved},
+        {"a stale path", Cfg(Length(t), t, "8", L"gone.mp3"), fallback},
+        {"SavePathLen 3 cuts the folder to a drive", Cfg("3", t, "5", L"a.mp3"), fallback},
+        {"SavePathLen cuts a longer folder to an existing one", Cfg(Length(t), t + L"sub\\", "5", L"a.mp3"), saved},
+        {"SaveFileLen cuts the name", Cfg(Length(t), t, "5", L"a.mp3.old"), saved},
+        // A length that is negative or no number reads its value as empty: only SaveFile,
+        // here a whole path, is left.
+        {"a negative SavePathLen", Cfg("-5", t + L"x\\", Length(saved), saved), saved},
+        {"a SavePathLen that is no number", Cfg("abc", t + L"x\\", Length(saved), saved), saved},
+        // At most four digits are read: 9999 characters, the whole folder.
+        {"a huge SavePathLen", Cfg("99999999", t, "5", L"a.mp3"), saved},
+        {"keys missing: the program folder and \"录音.mp3\"", "[Record]\r\n", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFiles files;
+        if (!c.cfg.empty())
+            ProgramFolderFiles::WriteCfg(c.cfg);
+        MainWindowSession window;
+        const StartupView view = OpenAndRead(window);
+        EXPECT_EQ(view.pathBox, c.proposed);
+        EXPECT_EQ(view.currentFile, c.proposed);
+        EXPECT_EQ(view.startupPath, c.proposed);
+        ASSERT_TRUE(window.Close());
+        // Closed with the proposed path unchanged: "cfg.ini" is left as it was.
+        EXPECT_EQ(ProgramFolderFiles::CfgExists(), !c.cfg.empty());
+        EXPECT_EQ(ProgramFolderFiles::ReadCfg(), c.cfg);
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// What closing the window writes: a changed, non-empty path box (letter case counts) as its
+// folder and name with their lengths; the next start proposes it once its file exists.
+TEST(Shutdown, WritesAChangedPathIntoCfgIni)
+{
+    MessageBoxRecorder boxes;
+    TempFolder folder;
+    const std::wstring defaultPath = ProgramFolderFiles::DefaultOutput();
+    std::wstring upperCase = defaultPath;
+    std::transform(upperCase.begin(), upperCase.end(), upperCase.begin(), [](wchar_t c) { return towupper(c); });
+    ASSERT_NE(upperCase, defaultPath);
+    const std::wstring programFolder = MainWindowSession::ProgramFolder();
+    std::wstring upperFolder = programFolder;
+    std::transform(upperFolder.begin(), upperFolder.end(), upperFolder.begin(), [](wchar_t c) { return towupper(c); });
+    struct Case {
+        const char* what;
+        std::wstring pathBox;
+        std::vector<std::wstring> cfg; // empty: no cfg.ini
+    };
+    const Case cases[] = {
+        {"another folder and name", folder / L"新歌.mp3", WrittenLines(folder.Path(), L"新歌.mp3")},
+        {"a name the ANSI code page cannot hold", folder / L"노래 ♪.mp3", WrittenLines(folder.Path(), L"노래 ♪.mp3")},
+        {"the same path in other letter case", upperCase, WrittenLines(upperFolder, upperCase.substr(upperFolder.size()))},
+        {"the proposed path", defaultPath, {}},
+        {"an empty path box", L"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFiles files;
+        MainWindowSession window;
+        ASSERT_EQ(OpenAndRead(window).pathBox, defaultPath);
+        SetWindowTextW(window.Control(IDC_SAVE_PATH), c.pathBox.c_str());
+        ASSERT_TRUE(window.Close());
+        EXPECT_EQ(ProgramFolderFiles::CfgExists(), !c.cfg.empty());
+        EXPECT_EQ(ProgramFolderFiles::CfgLines(), c.cfg);
+        if (c.cfg.empty() || c.pathBox == upperCase)
+            continue;
+        // Proposed again at the next start, once the file exists.
+        TempFolder::Write(c.pathBox, "audio");
+        MainWindowSession again;
+        EXPECT_EQ(OpenAndRead(again).pathBox, c.pathBox);
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// The start-up worker is not waited for: the window closes at once at any moment of its
+// work, nothing crashes, and every worker ends by itself afterwards.
+TEST(Shutdown, ClosingAtRandomMomentsOfStartupLeavesNoThreadBehind)
+{
+    MessageBoxRecorder boxes;
+    ProgramFolderFiles files;
+    {
+        // Once through, so that the threads the system keeps for the process exist.
+        MainWindowSession warmUp;
+        ASSERT_TRUE(warmUp.WaitReady());
+    }
+    Sleep(1000);
+    const size_t baseline = ThreadsOfThisProcess();
+
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> delayMs(0, 1500);
+    for (int round = 0; round < 20; ++round) {
+        const int delay = round == 0 ? 0 : delayMs(random);
+        SCOPED_TRACE("round " + std::to_string(round) + ", closed after " + std::to_string(delay) + " ms");
+        MainWindowSession window;
+        Sleep(static_cast<DWORD>(delay));
+        ASSERT_TRUE(window.Close(10000));
+    }
+
+    size_t threads = ThreadsOfThisProcess();
+    const DWORD start = GetTickCount();
+    while (threads > baseline && GetTickCount() - start < 30000) {
+        Sleep(100);
+        threads = ThreadsOfThisProcess();
+    }
+    std::cout << "threads of the process: " << baseline << " before the 20 windows, " << threads << " "
+              << (GetTickCount() - start) << " ms after the last one closed" << std::endl;
+    EXPECT_LE(threads, baseline);
+    EXPECT_FALSE(ProgramFolderFiles::CfgExists());
+    EXPECT_TRUE(boxes.Texts().empty());
+}
