@@ -11,6 +11,8 @@
 
 #include "MainWindowSession.h"
 #include "MessageBoxRecorder.h"
+#include <commctrl.h>
+
 #include "CxGroupBox.h"
 #include "ScriptedMixer.h"
 
@@ -384,5 +386,50 @@ TEST(MainWindowMouse, ShowsItsCursorAndDragsFromAFreeSpot)
     EXPECT_EQ(after.left - before.left, dx);
     EXPECT_EQ(after.top - before.top, dy);
     EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A moved level slider sets its own device's level through the panel's controller; a
+// device without a level control is left alone, and either way the window takes the message.
+TEST(MainWindowLevelSliders, SetTheLevelOfTheirOwnDeviceOnly)
+{
+    MessageBoxRecorder boxes;
+    ScriptedMixer mixer;
+    ScriptMicrophones(mixer, {1, 1});
+    mixer.mixers[0].sources[0].volume = {1000};
+    mixer.mixers[1].sources[0].hasVolume = false;
+    MainWindowSession window;
+    ASSERT_TRUE(window.WaitReady());
+    const std::vector<HWND> sliders = window.OnUi([&] {
+        std::vector<HWND> found;
+        for (CxGroupBox* panel : window.Dialog().m_groupBoxes)
+            found.push_back(panel->levelSlider.m_hWnd);
+        return found;
+    });
+    ASSERT_EQ(sliders.size(), 2u);
+    // Through the mixer the slider runs over the control's raw range, at its raw level.
+    EXPECT_EQ(SendMessageW(sliders[0], TBM_GETRANGEMAX, 0, 0), 65535);
+    EXPECT_EQ(SendMessageW(sliders[0], TBM_GETPOS, 0, 0), 1000);
+
+    const auto writesTo = [&](UINT mixerId) {
+        return window.OnUi([&] {
+            return std::count_if(mixer.valueRequests.begin(), mixer.valueRequests.end(),
+                                 [mixerId](const ScriptedMixer::ValueRequest& r) { return r.write && r.mixerId == mixerId; });
+        });
+    };
+    for (size_t k = 0; k < sliders.size(); ++k) {
+        SendMessageW(sliders[k], TBM_SETPOS, TRUE, 30000);
+        EXPECT_EQ(SendMessageW(window.Window(), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 30000),
+                               reinterpret_cast<LPARAM>(sliders[k])),
+                  1);
+    }
+    EXPECT_EQ(writesTo(0), 1);
+    EXPECT_EQ(window.OnUi([&] { return mixer.mixers[0].sources[0].volume.at(0); }), 30000u);
+    EXPECT_EQ(writesTo(1), 0);
+    // A scroll message from a window that is no level slider is taken and changes nothing.
+    EXPECT_EQ(SendMessageW(window.Window(), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 5),
+                           reinterpret_cast<LPARAM>(window.Control(IDC_BROWSE))),
+              1);
+    EXPECT_EQ(writesTo(0), 1);
     EXPECT_TRUE(boxes.Texts().empty());
 }
