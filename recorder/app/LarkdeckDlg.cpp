@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "AboutDlg.h"
 #include "CxGroupBox.h"
 #include "LevelSliderMapping.h"
 #include "Mp3Encoder.h"
@@ -307,9 +308,11 @@ BOOL CLarkdeckDlg::PreTranslateMessage(MSG* pMsg)
 
 void CLarkdeckDlg::OnSysCommand(UINT nID, LPARAM lParam)
 {
-    // The About item: the About box is not built yet, so it opens nothing.
-    if ((nID & 0xFFF0) == IDM_ABOUTBOX)
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
         return;
+    }
     CDialog::OnSysCommand(nID, lParam);
 }
 

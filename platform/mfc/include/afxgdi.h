@@ -34,6 +34,7 @@ public:
     BOOL Attach(HGDIOBJ hObject);
     HGDIOBJ Detach();
     BOOL DeleteObject();
+    BOOL CreateStockObject(int nIndex);
     int GetObject(int nCount, LPVOID lpObject) const;
 };
 

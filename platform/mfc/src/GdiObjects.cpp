@@ -77,6 +77,11 @@ BOOL CGdiObject::DeleteObject()
     return ::DeleteObject(Detach());
 }
 
+BOOL CGdiObject::CreateStockObject(int nIndex)
+{
+    return Attach(::GetStockObject(nIndex));
+}
+
 int CGdiObject::GetObject(int nCount, LPVOID lpObject) const
 {
     return ::GetObjectW(m_hObject, nCount, lpObject);

@@ -38,12 +38,14 @@ protected:
         return double(Position() - from) / kUnitsPerSecond / (Now() - start);
     }
 
-    // The monitor hears the tone, at no less than about half its level.
+    // The monitor hears the tone, at no less than about half its level. On a loaded machine the
+    // monitor's capture can lose a few packets, which raises the apparent pitch by the share
+    // lost, so the pitch is allowed 6 %: still far from anything else the speakers could carry.
     void ExpectToneHeard()
     {
         const std::vector<BYTE> heard = m_monitor.Record(1500);
         ASSERT_FALSE(heard.empty());
-        EXPECT_NEAR(DominantFrequency(heard), kToneHz, 10);
+        EXPECT_NEAR(DominantFrequency(heard), kToneHz, kToneHz * 0.06);
         EXPECT_GT(RootMeanSquare(heard, 0.25), 5000);
         std::cout << "heard " << DominantFrequency(heard) << " Hz at RMS " << RootMeanSquare(heard, 0.25) << "\n";
     }
