@@ -14,7 +14,8 @@ TEST(RecordEncoderFailure, TheEncodersBoxAppearsAndTheRecordingRunsWithoutAudio)
     // Held by the test too, so that its behaviour is set before the window loads it.
     const HMODULE lame = LoadLibraryW(L"lame_enc.dll");
     ASSERT_NE(lame, nullptr);
-    const auto reset = reinterpret_cast<FAKELAME_RESET>(reinterpret_cast<void (*)()>(GetProcAddress(lame, "FakeLame_Reset")));
+    const auto reset =
+        reinterpret_cast<FAKELAME_RESET>(reinterpret_cast<void (*)()>(GetProcAddress(lame, "FakeLame_Reset")));
     ASSERT_NE(reset, nullptr);
     FakeLameBehaviour behaviour;
     behaviour.initError = 7;

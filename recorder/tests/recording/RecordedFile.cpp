@@ -1,6 +1,8 @@
 #include "RecordedFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "LinuxCommand.h"
