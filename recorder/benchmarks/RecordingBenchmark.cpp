@@ -83,7 +83,8 @@ std::map<DWORD, std::pair<std::wstring, double>> ThreadCpu()
 long long LeftInRing(RecordingWindow& window)
 {
     return window.OnUi([&] {
-        CQueueBuffer* ring = window.Dialog().m_pCaptureSession->GetRecordingGraph()->GetGrabberCallback().GetQueueBuffer();
+        DSAudioGraph* graph = window.Dialog().m_pCaptureSession->GetRecordingGraph();
+        CQueueBuffer* ring = graph->GetGrabberCallback().GetQueueBuffer();
         BYTE block[4096];
         long long left = 0;
         for (int count; (count = ring->Read(block, sizeof(block))) > 0;)
