@@ -51,6 +51,11 @@ public:
     // The start-up worker; param is a heap-allocated std::shared_ptr<CStartupHandover>,
     // deleted by the worker.
     static DWORD WINAPI StartupThread(LPVOID param);
+    // Record: a fresh start or a resume of a paused recording.
+    void StartRecording();
+    void PauseRecording();
+    // The encoder pump of one recording; param is the window.
+    static DWORD WINAPI RecordPumpThread(LPVOID param);
 
     CString m_currentFile;   // what Play plays: never set by recording
     CString m_startupPath;   // the output path proposed at start-up
@@ -94,7 +99,9 @@ protected:
     afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnBrowse();
+    afx_msg void OnRecord();
     afx_msg void OnPlay();
+    afx_msg void OnStopRecord();
     afx_msg void OnStopPlay();
     afx_msg void OnGoToFolder();
 
@@ -117,6 +124,10 @@ private:
     void OnStartupPath();
     void OnStartupDone();
     void SaveOutputPath();
+    // Fresh Record, before the graph runs: output file, devices, graph, write probe, MP3
+    // stream. False when the recording must not start.
+    bool OpenRecording();
+    void StartPump();
 
     std::shared_ptr<CStartupHandover> m_startup;
 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs inside the environment: starts Larkdeck.exe on the virtual display with the test sound
-# devices, keeps a screenshot of it once its device panels are up, then closes it the way the
-# close box does, so that it shuts down as usual.
+# devices, records five seconds by pressing its buttons (LarkdeckRunDriver.exe), keeps a
+# screenshot of the window while it records, stops, then closes it the way the close box
+# does, so that it shuts down as usual. Prints where the MP3 and the screenshot are, with the
+# MP3's duration and format.
 set -euo pipefail
 bin=$1
 shot=$2
@@ -9,6 +11,9 @@ eval "$("$(dirname "$0")/../env/services.sh")"
 cd "$bin"
 
 running() { wine tasklist 2>/dev/null | grep -qi '^Larkdeck.exe'; }
+
+# The loopback source is listed among the capture devices as an installer would list it.
+wine regsvr32 /s LarkLoopback.dll
 
 # A virtual desktop draws the title bar that a bare X display has no window manager for. It
 # stays after the program; the environment ends it with this script.
@@ -20,8 +25,14 @@ if ! running; then
     exit 1
 fi
 mkdir -p "$(dirname "$shot")"
+output=$(wine LarkdeckRunDriver.exe record Larkdeck | tr -d '\r')
+started=$(date +%s%3N)
+sleep 2.5
 # The desktop around the window is one colour: trimming it leaves the window.
 import -window root -trim +repage "$shot"
+left=$((started + 5000 - $(date +%s%3N)))
+[ "$left" -gt 0 ] && sleep "$((left / 1000)).$(printf %03d $((left % 1000)))"
+wine LarkdeckRunDriver.exe stop Larkdeck
 # taskkill without /f asks the program's windows on its desktop to close.
 wine explorer /desktop=Larkdeck taskkill /im Larkdeck.exe >/dev/null 2>&1 || true
 for _ in $(seq 100); do
@@ -32,4 +43,9 @@ if running; then
     echo "Larkdeck.exe did not close when asked to" >&2
     exit 1
 fi
-echo "Larkdeck ran on the virtual display and closed; screenshot: $shot"
+mp3=$(winepath -u "$output")
+echo "Larkdeck recorded on the virtual display (Record, then Stop five seconds later) and closed."
+echo "Recording window: $shot"
+echo "MP3: $mp3"
+ffprobe -v error -show_entries format=duration:stream=codec_name,sample_rate,channels,bit_rate \
+    -of default=noprint_wrappers=1 "$mp3" | sed 's/^/  /'

@@ -4,15 +4,15 @@
 # With a display (DISPLAY set, a local X server) the program opens there and plays and records
 # through this machine's PulseAudio server when one answers, else through the environment's
 # test devices; the command ends when the program is closed. Without a display the program runs
-# on the environment's virtual display with its test devices, a screenshot of it is kept, and
-# it is closed again (tools/run/headless.sh).
+# on the environment's virtual display with its test devices, records five seconds, a
+# screenshot of it recording is kept, and it is closed again (tools/run/headless.sh).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$repo/build/bin
 in_env=$repo/tools/env/in-env.sh
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec "$in_env" bash "$repo/tools/run/headless.sh" "$bin" "$repo/build/artifacts/larkdeck-run.png"
+    exec "$in_env" bash "$repo/tools/run/headless.sh" "$bin" "$repo/build/artifacts/larkdeck-recording.png"
 fi
 
 # The environment runs in namespaces of its own: the display's socket folder is bound into it,

@@ -14,5 +14,8 @@ else
     echo "Sound: no PulseAudio server answers on this machine; the environment's test devices"
 fi
 cd "$bin"
+# The loopback source "virtual-audio-capturer" is listed among the capture devices first, as
+# an installer would list it.
+wine regsvr32 /s LarkLoopback.dll
 echo "Larkdeck is open on display $DISPLAY; close its window to end."
 exec wine Larkdeck.exe

@@ -1,0 +1,104 @@
+#include "RecordedFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "LinuxCommand.h"
+#include "TempFolder.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+std::map<std::string, std::string> KeyValues(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+// An MPEG-1 Layer III frame with 32 bytes of side information (stereo) starts with its
+// 4-byte header; the Info tag follows the side information.
+bool HasInfoTag(const std::string& bytes)
+{
+    const size_t tag = 4 + 32;
+    return bytes.size() > tag + 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           bytes.compare(tag, 4, "Info") == 0;
+}
+
+} // namespace
+
+RecordedFile ReadRecordedFile(const std::wstring& path, const std::wstring& workFolder)
+{
+    RecordedFile file;
+    const std::string bytes = TempFolder::Contents(path);
+    file.infoTag = HasInfoTag(bytes);
+
+    const std::string mp3 = ShellQuote(UnixPath(path));
+    std::string probe;
+    if (RunLinuxCommand(workFolder,
+                        "ffprobe -v error -show_entries "
+                        "stream=codec_name,sample_rate,channels,bit_rate:format=format_name,duration "
+                        "-of default=noprint_wrappers=1 " + mp3,
+                        &probe) != 0) {
+        file.log = probe;
+        return file;
+    }
+    file.probe = KeyValues(probe);
+
+    const std::wstring raw = workFolder + L"decoded.raw";
+    std::string log;
+    if (RunLinuxCommand(workFolder, "ffmpeg -v error -y -i " + mp3 + " -f s16le -ac 1 -ar 44100 " +
+                                        ShellQuote(UnixPath(raw)),
+                        &log) != 0) {
+        file.log = log;
+        return file;
+    }
+    const std::string pcm = TempFolder::Contents(raw);
+    DeleteFileW(raw.c_str());
+    file.mono.resize(pcm.size() / 2);
+    memcpy(file.mono.data(), pcm.data(), file.mono.size() * 2);
+    file.decoded = true;
+    return file;
+}
+
+double ToneAmplitude(const std::vector<short>& mono, size_t begin, size_t count, double frequency)
+{
+    if (begin >= mono.size())
+        return 0;
+    if (count > mono.size() - begin)
+        count = mono.size() - begin;
+    if (count < 2)
+        return 0;
+    const double coefficient = 2 * std::cos(2 * kPi * frequency / 44100.0);
+    double s1 = 0, s2 = 0, windowSum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2 * kPi * i / (count - 1));
+        windowSum += window;
+        const double s0 = mono[begin + i] * window + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 2 * std::sqrt(std::max(power, 0.0)) / windowSum;
+}
+
+double ToneLevel(const std::vector<short>& mono, size_t begin, size_t count, double frequency)
+{
+    const size_t window = 2048;
+    double sum = 0;
+    int windows = 0;
+    for (size_t at = begin; at + window <= begin + count && at + window <= mono.size(); at += window) {
+        sum += ToneAmplitude(mono, at, window, frequency);
+        ++windows;
+    }
+    return windows ? sum / windows : 0;
+}

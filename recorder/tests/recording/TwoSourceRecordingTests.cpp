@@ -1,0 +1,125 @@
+// The road that Windows takes when a recording device is not microphone-only: the test
+// microphone through Wine's own capture filter and the computer's playback through our
+// loopback source "virtual-audio-capturer", mixed by Crellan. Wine's mixer makes every device
+// microphone-only, so a scripted mixer stands in for it and files a sound card whose
+// recording input is a line; everything else is real.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+#include "DSCaptureSession.h"
+#include "LoopbackTesting.h"
+#include "MessageBoxRecorder.h"
+#include "RecordedFile.h"
+#include "RecordingWindow.h"
+#include "ScriptedMixer.h"
+#include "TempFolder.h"
+
+namespace {
+
+const double kMicrophoneTone = 440;
+// Played into the default output before, during and after a pause.
+const int kBeforePause = 1000;
+const int kDuringPause = 1500;
+const int kAfterPause = 2000;
+
+const wchar_t kLoopbackName[] = L"virtual-audio-capturer";
+
+ScriptedMixerDevice MixerWith(DWORD componentType, const std::wstring& lineName)
+{
+    ScriptedMixerDevice mixer;
+    mixer.sources.push_back(ScriptedSource(1, componentType, lineName));
+    return mixer;
+}
+
+ScriptedWaveIn WaveIn(const std::wstring& name, int mixerId)
+{
+    ScriptedWaveIn device;
+    device.name = name;
+    device.mixerId = mixerId;
+    return device;
+}
+
+double ToneIn(const RecordedFile& file, double from, double to, double frequency)
+{
+    return ToneLevel(file.mono, static_cast<size_t>(from * 44100), static_cast<size_t>((to - from) * 44100),
+                     frequency);
+}
+
+class TwoSourceRecording : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // As an installer registers it.
+        ASSERT_EQ(RunProgram(L"regsvr32.exe /s \"" + LoopbackLibrary::Path() + L"\""), 0);
+    }
+
+    // The test microphone keeps its name; a second card records from a line.
+    void SetUp() override
+    {
+        m_mixer.waveIns = {WaveIn(L"Monitor of LarkMic", 0), WaveIn(L"Line Card", 1)};
+        m_mixer.mixers = {MixerWith(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, L"Mic"),
+                          MixerWith(MIXERLINE_COMPONENTTYPE_SRC_LINE, L"Line In")};
+    }
+
+    ScriptedMixer m_mixer;
+    MessageBoxRecorder m_boxes;
+    TempFolder m_folder;
+};
+
+} // namespace
+
+// The microphone's tone and the tone played into the default output are both in the file;
+// what played while the recording was paused is not.
+TEST_F(TwoSourceRecording, TheMicrophoneAndThePlaybackAreMixedAndThePauseLeavesNothing)
+{
+    RecordingWindow window;
+    const std::wstring path = m_folder / L"两路.mp3";
+    window.TypePath(path);
+
+    auto playing = std::make_unique<PulseTone>(kBeforePause);
+    ASSERT_TRUE(playing->Playing());
+    window.Record();
+    ASSERT_EQ(window.State(), 0x06);
+    // The device choice: the microphone on input 0, the loopback source on input 1.
+    const std::vector<std::wstring> friendlyNames = window.OnUi([&] {
+        std::vector<std::wstring> names;
+        for (DSCaptureDevice* device : window.Dialog().m_pCaptureSession->GetDevices())
+            names.push_back(static_cast<const wchar_t*>(device->GetFriendlyName()));
+        return names;
+    });
+    ASSERT_EQ(friendlyNames.size(), 2u);
+    EXPECT_EQ(friendlyNames[0], L"Monitor of LarkMic");
+    EXPECT_EQ(friendlyNames[1], kLoopbackName);
+
+    // Wine's first loopback stream of a process is silent for a second or two.
+    window.Keep(4.0);
+    window.Pause();
+    playing = std::make_unique<PulseTone>(kDuringPause);
+    window.Keep(2.0);
+    playing = std::make_unique<PulseTone>(kAfterPause);
+    window.Keep(1.0);
+    window.Record();
+    window.Keep(3.0);
+    window.Stop();
+    playing.reset();
+    EXPECT_EQ(window.State(), 0x10);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
+    ASSERT_TRUE(file.decoded) << file.log;
+    EXPECT_TRUE(file.infoTag);
+    const double end = file.Seconds();
+    std::cout << "the file holds " << end << " s; 440 Hz " << ToneIn(file, 0, end, kMicrophoneTone) << ", before "
+              << ToneIn(file, 0, end, kBeforePause) << ", during " << ToneIn(file, 0, end, kDuringPause)
+              << ", after " << ToneIn(file, 0, end, kAfterPause) << "\n";
+    ASSERT_GT(end, 2.0);
+    // The first part ends where the second part's tone begins; the last second is the
+    // second part's for certain.
+    EXPECT_GT(ToneIn(file, 0.2, end - 0.2, kMicrophoneTone), 1000);
+    EXPECT_GT(ToneIn(file, 0.2, end / 2, kBeforePause), 1000);
+    EXPECT_GT(ToneIn(file, end - 1.0, end - 0.1, kAfterPause), 1000);
+    EXPECT_LT(ToneIn(file, 0, end, kDuringPause), 100);
+}

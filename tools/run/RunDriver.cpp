@@ -1,0 +1,112 @@
+// Presses Larkdeck's buttons for `make run` on the virtual display, as a user would:
+//   LarkdeckRunDriver record DESKTOP   waits until the window takes Record, presses it, and
+//                                      prints the output path once the title says that it
+//                                      records
+//   LarkdeckRunDriver stop DESKTOP     presses Stop and waits until the title says that it
+//                                      stopped
+// DESKTOP is the desktop the program runs on (Wine's virtual desktop). Exit code 0 on
+// success, 1 with a message otherwise.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+const int kRecordButton = 1001;
+const int kStopRecordButton = 1004;
+const int kPathBox = 1005;
+const DWORD kTimeoutMs = 60000;
+
+// WM_GETTEXT itself: GetWindowText does not read a control of another process.
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[520] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 520, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+    return text;
+}
+
+bool EndsWith(const std::wstring& text, const wchar_t* tail)
+{
+    const size_t length = wcslen(tail);
+    return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+}
+
+// The main window: a dialog whose title ends with the program's name and version.
+HWND FindMainWindow()
+{
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            wchar_t className[16] = {};
+            GetClassNameW(window, className, 16);
+            if (wcscmp(className, L"#32770") != 0 || !EndsWith(TextOf(window), L"Larkdeck v1.0"))
+                return TRUE;
+            *reinterpret_cast<HWND*>(param) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Presses the button until the title starts with the status, for up to the time-out.
+bool PressUntil(int button, const wchar_t* status)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < kTimeoutMs) {
+        const HWND window = FindMainWindow();
+        if (window) {
+            const HWND control = GetDlgItem(window, button);
+            if (control && IsWindowEnabled(control))
+                SendMessageW(control, BM_CLICK, 0, 0);
+            if (TextOf(window).rfind(status, 0) == 0)
+                return true;
+        }
+        Sleep(500);
+    }
+    return false;
+}
+
+void PrintUtf8(const std::wstring& text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &utf8[0], size, nullptr, nullptr);
+    fwrite(utf8.c_str(), 1, utf8.size() - 1, stdout);
+    fputc('\n', stdout);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    // Windows are found on the thread's own desktop only.
+    if (argc > 2) {
+        const HDESK desktop = OpenDesktopW(argv[2], 0, FALSE, GENERIC_ALL);
+        if (!desktop || !SetThreadDesktop(desktop)) {
+            fprintf(stderr, "cannot reach the desktop\n");
+            return 1;
+        }
+    }
+    if (command == L"record") {
+        if (!PressUntil(kRecordButton, L"录音中... ")) {
+            fprintf(stderr, "Larkdeck did not start recording\n");
+            return 1;
+        }
+        PrintUtf8(TextOf(GetDlgItem(FindMainWindow(), kPathBox)));
+        return 0;
+    }
+    if (command == L"stop") {
+        if (!PressUntil(kStopRecordButton, L"录音已停止 ")) {
+            fprintf(stderr, "Larkdeck did not stop recording\n");
+            return 1;
+        }
+        return 0;
+    }
+    fprintf(stderr, "usage: LarkdeckRunDriver record|stop [DESKTOP]\n");
+    return 1;
+}
