@@ -65,6 +65,15 @@ public:
         return result;
     }
 
+    // Scans the installed mixer and builds one panel per device found; how many it built.
+    size_t AddPanelForEachDevice()
+    {
+        m_devices.Rescan();
+        for (const auto& record : m_devices.records)
+            AddPanel(*record);
+        return m_devices.records.size();
+    }
+
     std::vector<std::unique_ptr<CxGroupBox>> panels;
 
 private:
@@ -89,6 +98,7 @@ private:
         }
     }
 
+    CRecordingDeviceList m_devices{nullptr};
     HWND m_window = nullptr;
     int m_offset = 0;
     RECT m_reference = {10, 0, 25, 15};
@@ -257,11 +267,8 @@ TEST(CxGroupBox, TheLineTheMultiplexerSelectsIsMarked)
         AddDevice(machine, L"Card", {L"Mic", L"Line In", L"CD"});
         machine.mixers[0].hasMultiplexer = true;
         machine.mixers[0].multiplexer = c.multiplexer;
-        CRecordingDeviceList list(nullptr);
-        list.Rescan();
-        ASSERT_EQ(list.records.size(), 1u);
         PanelHost host;
-        host.AddPanel(*list.records[0]);
+        ASSERT_EQ(host.AddPanelForEachDevice(), 1u);
         const CxGroupBox& panel = *host.panels[0];
         for (size_t k = 0; k < panel.radios.size(); ++k)
             EXPECT_EQ(Checked(panel.radios[k]->m_hWnd), k == c.marked) << k;
@@ -287,11 +294,8 @@ TEST(CxGroupBox, OnWindows5TheSliderRunsOverTheRawVolumeControl)
         AddDevice(machine, L"Card", {L"Mic"}, 65535, 32768);
         machine.mixers[0].sources[0].hasVolume = c.hasVolume;
         machine.mixers[0].sources[0].volumeUnreadable = c.unreadable;
-        CRecordingDeviceList list(nullptr);
-        list.Rescan();
-        ASSERT_EQ(list.records.size(), 1u);
         PanelHost host;
-        host.AddPanel(*list.records[0]);
+        ASSERT_EQ(host.AddPanelForEachDevice(), 1u);
         EXPECT_EQ(Slider(*host.panels[0]), c.slider);
     }
 }
@@ -302,12 +306,8 @@ TEST(CxGroupBox, MovingASliderSetsTheLevelOfItsOwnDeviceOnly)
     ScriptedMixer machine;
     AddDevice(machine, L"First card", {L"Mic"}, 65535, 32768);
     AddDevice(machine, L"Second card", {L"Mic", L"Line In"}, 255, 100);
-    CRecordingDeviceList list(nullptr);
-    list.Rescan();
-    ASSERT_EQ(list.records.size(), 2u);
     PanelHost host;
-    host.AddPanel(*list.records[0]);
-    host.AddPanel(*list.records[1]);
+    ASSERT_EQ(host.AddPanelForEachDevice(), 2u);
     const HWND first = host.panels[0]->levelSlider.m_hWnd;
     const HWND second = host.panels[1]->levelSlider.m_hWnd;
     auto levels = [&] {
@@ -334,11 +334,8 @@ TEST(CxGroupBox, OnWindows6TheSliderRunsOverTheEndpointsDecibelRange)
     ScriptedMixer machine;
     // Named as the test microphone, so that Wine's capture endpoint of that name is found.
     AddDevice(machine, L"Monitor of LarkMic", {L"Mic"}, 65535, 32768);
-    CRecordingDeviceList list(nullptr);
-    list.Rescan();
-    ASSERT_EQ(list.records.size(), 1u);
     PanelHost host;
-    host.AddPanel(*list.records[0]);
+    ASSERT_EQ(host.AddPanelForEachDevice(), 1u);
     CxGroupBox& panel = *host.panels[0];
     ASSERT_TRUE(panel.controller && panel.controller->current && panel.controller->current->endpointVolume);
     EXPECT_EQ(Slider(panel), (SliderState{-100, 0, 0})) << "Wine's endpoint: -100 to 0 dB, scalar 1.0";
@@ -367,11 +364,8 @@ TEST(CxGroupBox, TheFrameLeavesItsBackgroundToTheParentAndTakesItsChildrenAlong)
     ScopedOsVersion xp(5, 1);
     ScriptedMixer machine;
     AddDevice(machine, L"Card", {L"Mic", L"Line In"});
-    CRecordingDeviceList list(nullptr);
-    list.Rescan();
-    ASSERT_EQ(list.records.size(), 1u);
     PanelHost host;
-    host.AddPanel(*list.records[0]);
+    ASSERT_EQ(host.AddPanelForEachDevice(), 1u);
     CxGroupBox& panel = *host.panels[0];
     EXPECT_TRUE(panel.IsKindOf(RUNTIME_CLASS(CWnd)));
     EXPECT_STREQ(panel.GetRuntimeClass()->m_lpszClassName, "CxGroupBox");
