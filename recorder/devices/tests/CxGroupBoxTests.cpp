@@ -16,8 +16,11 @@
 #include "RecordingEndpointVolume.h"
 #include "ScopedOsVersion.h"
 #include "ScriptedMixer.h"
+#include "WindowProbes.h"
 
 namespace {
+
+using WindowProbes::RectInParent;
 
 const DWORD kMic = MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
 
@@ -123,25 +126,10 @@ void AddDevice(ScriptedMixer& machine, const std::wstring& name, std::vector<std
     machine.mixers.push_back(mixer);
 }
 
-RECT RectInParent(HWND window)
-{
-    RECT rect;
-    GetWindowRect(window, &rect);
-    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
 std::string Text(const RECT& rect)
 {
     return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right) + "," +
            std::to_string(rect.bottom);
-}
-
-std::wstring WindowText(HWND window)
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    return text;
 }
 
 // The width of text in the default GUI font, measured on the display.
@@ -211,14 +199,14 @@ TEST(CxGroupBox, ThePanelGrowsWithItsLinesAndPlacesEveryChild)
         EXPECT_EQ(Text(RectInParent(check)), Text({10, 0, 25, 15}));
         EXPECT_TRUE(Checked(check));
         const HWND name = GetDlgItem(parent, IDC_DEVICE_NAME);
-        EXPECT_EQ(WindowText(name), L"Realtek HD Audio Input");
+        EXPECT_EQ(WindowProbes::Text(name), L"Realtek HD Audio Input");
         EXPECT_EQ(Text(RectInParent(name)), Text({25, 0, 25 + TextWidth(parent, L"Realtek HD Audio Input"), 15}));
 
         ASSERT_EQ(panel.radios.size(), c.lines.size());
         for (size_t k = 0; k < c.lines.size(); ++k) {
             const HWND radio = panel.radios[k]->m_hWnd;
             const int top = 20 + 25 * static_cast<int>(k);
-            EXPECT_EQ(WindowText(radio), c.lines[k]);
+            EXPECT_EQ(WindowProbes::Text(radio), c.lines[k]);
             EXPECT_EQ(GetDlgCtrlID(radio), IDC_SOURCE_LINE);
             EXPECT_EQ(Text(RectInParent(radio)), Text({10, top, 10 + TextWidth(parent, c.lines[k]) + 15, top + 20}));
             EXPECT_EQ((GetWindowLongW(radio, GWL_STYLE) & WS_GROUP) != 0, k == 0);
@@ -228,8 +216,8 @@ TEST(CxGroupBox, ThePanelGrowsWithItsLinesAndPlacesEveryChild)
         const HWND left = GetDlgItem(parent, IDC_LEFT_CHANNEL);
         const HWND right = GetDlgItem(parent, IDC_RIGHT_CHANNEL);
         ASSERT_TRUE(left && right);
-        EXPECT_EQ(WindowText(left), L"左声道");
-        EXPECT_EQ(WindowText(right), L"右声道");
+        EXPECT_EQ(WindowProbes::Text(left), L"左声道");
+        EXPECT_EQ(WindowProbes::Text(right), L"右声道");
         EXPECT_EQ(Text(RectInParent(left)), Text({134, 20, 194, 40}));
         EXPECT_EQ(Text(RectInParent(right)), Text({134, 45, 194, 65}));
         EXPECT_EQ(Text(RectInParent(panel.levelSlider.m_hWnd)), Text({255, 20, 355, 40}));
