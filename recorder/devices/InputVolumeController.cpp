@@ -33,6 +33,19 @@ DWORD RawValue(float value)
     return static_cast<DWORD>(value);
 }
 
+// The request for a volume control's values over the given channels.
+MIXERCONTROLDETAILS LevelDetails(const VolumeControl& control, DWORD channels, MIXERCONTROLDETAILS_UNSIGNED* values)
+{
+    MIXERCONTROLDETAILS details = {};
+    details.cbStruct = sizeof(details);
+    details.dwControlID = control.controlId;
+    details.cChannels = channels;
+    details.cMultipleItems = control.itemCount;
+    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
+    details.paDetails = values;
+    return details;
+}
+
 // True when the endpoint is active and its friendly name contains deviceName.
 bool EndpointMatches(IMMDevice* endpoint, const std::wstring& deviceName)
 {
@@ -186,13 +199,7 @@ void CInputVolumeController::SetLevel(VolumeControl* control, float value)
         return;
     for (size_t i = 0; i < count; ++i)
         values[i].dwValue = RawValue(value);
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof(details);
-    details.dwControlID = target->controlId;
-    details.cChannels = 1;
-    details.cMultipleItems = target->itemCount;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-    details.paDetails = values.get();
+    MIXERCONTROLDETAILS details = LevelDetails(*target, 1, values.get());
     MixerApi().MixerSetControlDetails(AsObject(mixer), &details, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
 }
 
@@ -209,13 +216,7 @@ float CInputVolumeController::GetLevel(VolumeControl* control)
     std::unique_ptr<MIXERCONTROLDETAILS_UNSIGNED[]> values(new (std::nothrow) MIXERCONTROLDETAILS_UNSIGNED[count]);
     if (!values)
         return -1.0f;
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof(details);
-    details.dwControlID = control->controlId;
-    details.cChannels = control->channels;
-    details.cMultipleItems = control->itemCount;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-    details.paDetails = values.get();
+    MIXERCONTROLDETAILS details = LevelDetails(*control, control->channels, values.get());
     if (MixerApi().MixerGetControlDetails(AsObject(mixer), &details,
                                           MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR)
         return -1.0f;
