@@ -17,7 +17,8 @@ inline constexpr CLSID CLSID_EndpointPolicy = {
 inline constexpr IID IID_IEndpointPolicy = {
     0xF8679F50, 0x850A, 0x41CF, {0x9C, 0x72, 0x43, 0x0F, 0x29, 0x02, 0x90, 0xC8}};
 
-class IEndpointPolicy60 : public IUnknown {
+// The nine operations both interfaces begin with, none of them used.
+class IEndpointPolicySlots : public IUnknown {
 public:
     virtual HRESULT STDMETHODCALLTYPE Unused0() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused1() = 0;
@@ -28,21 +29,17 @@ public:
     virtual HRESULT STDMETHODCALLTYPE Unused6() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused7() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused8() = 0;
+};
+
+class IEndpointPolicy60 : public IEndpointPolicySlots {
+public:
     virtual HRESULT STDMETHODCALLTYPE SetDefault(LPCWSTR endpointId, ERole role) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetVisibility(LPCWSTR endpointId, INT visible) = 0;
 };
 
-class IEndpointPolicy : public IUnknown {
+// After 6.0 one more unused operation comes before the two the program calls.
+class IEndpointPolicy : public IEndpointPolicySlots {
 public:
-    virtual HRESULT STDMETHODCALLTYPE Unused0() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Unused1() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Unused2() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Unused3() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Unused4() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Unused5() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Unused6() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Unused7() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Unused8() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused9() = 0;
     virtual HRESULT STDMETHODCALLTYPE SetDefault(LPCWSTR endpointId, ERole role) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetVisibility(LPCWSTR endpointId, INT visible) = 0;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "MixerApi.h"
+#include "MixerControls.h"
 #include "OsVersion.h"
 
 namespace {
@@ -14,33 +15,12 @@ namespace {
 const wchar_t kNotifyClass[] = L"Input Volume Msg Wnd Class";
 const wchar_t kNotifyTitle[] = L"Input Volume Msg Wnd";
 
-// The multiplexer's values are read into a table of this many items; a multiplexer with
-// more items is treated as absent.
-const DWORD kMultiplexerTable = 8;
-
 // PKEY_Device_FriendlyName.
 const PROPERTYKEY kFriendlyName = {{0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
 
 HMIXEROBJ AsObject(HMIXER mixer)
 {
     return reinterpret_cast<HMIXEROBJ>(mixer);
-}
-
-// Asks the mixer for one control of the given type on a line; false when it has none.
-bool ReadControlByType(HMIXER mixer, DWORD lineId, DWORD type, MIXERCONTROLW* control)
-{
-    *control = {};
-    control->cbStruct = sizeof(*control);
-    MIXERLINECONTROLSW request = {};
-    request.cbStruct = sizeof(request);
-    request.dwLineID = lineId;
-    request.dwControlType = type;
-    request.cControls = 1;
-    request.cbmxctrl = sizeof(*control);
-    request.pamxctrl = control;
-    return MixerApi().MixerGetLineControls(AsObject(mixer), &request,
-                                           MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) ==
-           MMSYSERR_NOERROR;
 }
 
 // A raw control value, truncated toward zero and kept within the unsigned range.
@@ -51,6 +31,19 @@ DWORD RawValue(float value)
     if (value >= 4294967295.0f)
         return 0xFFFFFFFF;
     return static_cast<DWORD>(value);
+}
+
+// The request for a volume control's values over the given channels.
+MIXERCONTROLDETAILS LevelDetails(const VolumeControl& control, DWORD channels, MIXERCONTROLDETAILS_UNSIGNED* values)
+{
+    MIXERCONTROLDETAILS details = {};
+    details.cbStruct = sizeof(details);
+    details.dwControlID = control.controlId;
+    details.cChannels = channels;
+    details.cMultipleItems = control.itemCount;
+    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
+    details.paDetails = values;
+    return details;
 }
 
 // True when the endpoint is active and its friendly name contains deviceName.
@@ -140,7 +133,7 @@ bool CInputVolumeController::CreateNotifyWindow(UINT id)
 bool CInputVolumeController::LoadVolumeControls()
 {
     MIXERLINEW destination;
-    if (!notifyWindow || !mixer || !ReadRecordingDestination(&destination))
+    if (!notifyWindow || !mixer || !ReadRecordingDestination(mixer, &destination))
         return false;
     current = nullptr;
     controls.clear();
@@ -166,22 +159,12 @@ UINT CInputVolumeController::GetCurrentSource()
 {
     MIXERLINEW destination;
     MIXERCONTROLW multiplexer;
-    if (!mixer || !ReadRecordingDestination(&destination) ||
+    if (!mixer || !ReadRecordingDestination(mixer, &destination) ||
         !ReadControlByType(mixer, destination.dwLineID, MIXERCONTROL_CONTROLTYPE_MUX, &multiplexer))
         return 0;
     const DWORD items = multiplexer.cMultipleItems;
-    if (items > kMultiplexerTable)
-        return 0;
-    MIXERCONTROLDETAILS_BOOLEAN values[kMultiplexerTable] = {};
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof(details);
-    details.dwControlID = multiplexer.dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = items;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_BOOLEAN);
-    details.paDetails = values;
-    if (MixerApi().MixerGetControlDetails(AsObject(mixer), &details,
-                                          MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR)
+    MIXERCONTROLDETAILS_BOOLEAN values[kMultiplexerItems] = {};
+    if (items > kMultiplexerItems || !ReadMultiplexerValues(mixer, multiplexer, values))
         return 0;
 
     // The multiplexer lists its items in the reverse order of the source lines.
@@ -216,13 +199,7 @@ void CInputVolumeController::SetLevel(VolumeControl* control, float value)
         return;
     for (size_t i = 0; i < count; ++i)
         values[i].dwValue = RawValue(value);
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof(details);
-    details.dwControlID = target->controlId;
-    details.cChannels = 1;
-    details.cMultipleItems = target->itemCount;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-    details.paDetails = values.get();
+    MIXERCONTROLDETAILS details = LevelDetails(*target, 1, values.get());
     MixerApi().MixerSetControlDetails(AsObject(mixer), &details, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
 }
 
@@ -239,13 +216,7 @@ float CInputVolumeController::GetLevel(VolumeControl* control)
     std::unique_ptr<MIXERCONTROLDETAILS_UNSIGNED[]> values(new (std::nothrow) MIXERCONTROLDETAILS_UNSIGNED[count]);
     if (!values)
         return -1.0f;
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof(details);
-    details.dwControlID = control->controlId;
-    details.cChannels = control->channels;
-    details.cMultipleItems = control->itemCount;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-    details.paDetails = values.get();
+    MIXERCONTROLDETAILS details = LevelDetails(*control, control->channels, values.get());
     if (MixerApi().MixerGetControlDetails(AsObject(mixer), &details,
                                           MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR)
         return -1.0f;
@@ -294,15 +265,6 @@ void CInputVolumeController::CloseMixerAndWindow()
         DestroyWindow(notifyWindow);
         notifyWindow = nullptr;
     }
-}
-
-bool CInputVolumeController::ReadRecordingDestination(MIXERLINEW* destination)
-{
-    *destination = {};
-    destination->cbStruct = sizeof(*destination);
-    destination->dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
-    return MixerApi().MixerGetLineInfo(AsObject(mixer), destination,
-                                       MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) == MMSYSERR_NOERROR;
 }
 
 void CInputVolumeController::AttachEndpoint(const std::wstring& deviceName)

@@ -57,7 +57,6 @@ public:
 private:
     void Init();
     void CloseMixerAndWindow();
-    bool ReadRecordingDestination(MIXERLINEW* destination);
     void AttachEndpoint(const std::wstring& deviceName);
     static LRESULT CALLBACK NotifyWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "MixerApi.h"
+#include "MixerControls.h"
 #include "afxmsgbox.h"
 
 namespace {
@@ -16,8 +17,7 @@ const wchar_t kNoMixer[] = L"没有找到混音设备,请手工选择录音设�
 const wchar_t kNoMixLine[] = L"没有找到录音设备的混音输出,请手工选择!";
 const wchar_t kSwitchFailed[] = L"无法选中波形混音输出,请从控制面板中手工设置混音输出为录音设备!";
 
-// The tables hold this many analog lines and multiplexer items. Analog lines beyond it are
-// not considered; a multiplexer with more items cannot be switched.
+// Analog lines beyond this many are not considered.
 const DWORD kTableSize = 8;
 
 struct AnalogLine {
@@ -81,40 +81,20 @@ bool FindMixSource(HMIXER mixer, const MIXERLINEW& destination, DWORD* sourceInd
 // items in the reverse order of the source lines.
 bool SwitchMultiplexer(HMIXER mixer, const MIXERLINEW& destination, DWORD sourceIndex)
 {
-    IMixerApi& api = MixerApi();
-    const HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(mixer);
-    MIXERCONTROLW multiplexer = {};
-    multiplexer.cbStruct = sizeof(multiplexer);
-    MIXERLINECONTROLSW request = {};
-    request.cbStruct = sizeof(request);
-    request.dwLineID = destination.dwLineID;
-    request.dwControlType = MIXERCONTROL_CONTROLTYPE_MUX;
-    request.cControls = 1;
-    request.cbmxctrl = sizeof(multiplexer);
-    request.pamxctrl = &multiplexer;
-    if (api.MixerGetLineControls(object, &request, MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
-        MMSYSERR_NOERROR)
+    MIXERCONTROLW multiplexer;
+    if (!ReadControlByType(mixer, destination.dwLineID, MIXERCONTROL_CONTROLTYPE_MUX, &multiplexer))
         return false;
     const DWORD items = multiplexer.cMultipleItems;
-    if (items > kTableSize || sourceIndex >= items)
+    if (items > kMultiplexerItems || sourceIndex >= items)
         return false;
 
-    MIXERCONTROLDETAILS_BOOLEAN values[kTableSize] = {};
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof(details);
-    details.dwControlID = multiplexer.dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = items;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_BOOLEAN);
-    details.paDetails = values;
-    if (api.MixerGetControlDetails(object, &details, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MMSYSERR_NOERROR)
+    MIXERCONTROLDETAILS_BOOLEAN values[kMultiplexerItems] = {};
+    if (!ReadMultiplexerValues(mixer, multiplexer, values))
         return false;
     for (DWORD i = 0; i < items; ++i)
         values[i].fValue = 0;
     values[items - 1 - sourceIndex].fValue = 1;
-    return api.MixerSetControlDetails(object, &details, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==
-           MMSYSERR_NOERROR;
+    return WriteMultiplexerValues(mixer, multiplexer, values);
 }
 
 }  // namespace
@@ -131,13 +111,9 @@ int SelectStereoMixSource()
         HMIXER mixer = nullptr;
         if (api.MixerOpen(&mixer, mixerId, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR)
             continue;
-        MIXERLINEW destination = {};
-        destination.cbStruct = sizeof(destination);
-        destination.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
+        MIXERLINEW destination;
         DWORD sourceIndex = 0;
-        if (api.MixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(mixer), &destination,
-                                 MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) != MMSYSERR_NOERROR ||
-            !FindMixSource(mixer, destination, &sourceIndex)) {
+        if (!ReadRecordingDestination(mixer, &destination) || !FindMixSource(mixer, destination, &sourceIndex)) {
             api.MixerClose(mixer);
             continue;
         }

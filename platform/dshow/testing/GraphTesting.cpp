@@ -21,6 +21,33 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
     return true;
 }
 
+void ForEachMoniker(IEnumMoniker* pEnum, const std::function<void(IMoniker*)>& visit)
+{
+    IMoniker* pMoniker = nullptr;
+    while (pEnum->Next(1, &pMoniker, nullptr) == S_OK) {
+        visit(pMoniker);
+        pMoniker->Release();
+    }
+    pEnum->Release();
+}
+
+std::wstring MonikerString(IMoniker* pMoniker, LPCWSTR name)
+{
+    std::wstring text;
+    IPropertyBag* pBag = nullptr;
+    if (FAILED(pMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&pBag)))) {
+        return text;
+    }
+    VARIANT value;
+    VariantInit(&value);
+    if (SUCCEEDED(pBag->Read(name, &value, nullptr)) && value.vt == VT_BSTR) {
+        text = value.bstrVal;
+    }
+    VariantClear(&value);
+    pBag->Release();
+    return text;
+}
+
 TestGraph::TestGraph()
 {
     m_hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "ReceivedSample.h"
@@ -32,6 +33,12 @@ ULONG RefCount(IUnknown* pUnknown);
 
 // Polls until the condition holds or the time is up; true when it held.
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+
+// Calls visit with every moniker of the enumeration, then releases the enumeration.
+void ForEachMoniker(IEnumMoniker* pEnum, const std::function<void(IMoniker*)>& visit);
+
+// A string value of the moniker's property bag; empty when it has none.
+std::wstring MonikerString(IMoniker* pMoniker, LPCWSTR name);
 
 // A filter graph with its media control; releases everything it holds when it goes.
 class TestGraph {

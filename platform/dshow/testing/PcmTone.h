@@ -19,6 +19,9 @@ inline std::vector<BYTE> MakeStereoTone(double frequency, double seconds, int sa
     return pcm;
 }
 
+// The power of count mono 16-bit samples at one frequency, by the Goertzel filter.
+double GoertzelPower(const SHORT* samples, size_t count, double frequency, double sampleRate);
+
 // The strongest frequency of mono 16-bit PCM, searched from 50 Hz to 5 kHz in 10 Hz steps
 // with the Goertzel filter over up to one second after the first quarter of the samples.
 double DominantFrequency(const std::vector<BYTE>& mono16, int sampleRate = 44100);

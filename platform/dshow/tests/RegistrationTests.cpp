@@ -63,22 +63,9 @@ int MapperMatches()
         return -1;
     }
     int matches = 0;
-    IMoniker* pMoniker = nullptr;
-    while (pEnum->Next(1, &pMoniker, nullptr) == S_OK) {
-        IPropertyBag* pBag = nullptr;
-        if (SUCCEEDED(pMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&pBag)))) {
-            VARIANT value;
-            VariantInit(&value);
-            if (SUCCEEDED(pBag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR &&
-                GuidText(CLSID_KitTestFilter) == value.bstrVal) {
-                ++matches;
-            }
-            VariantClear(&value);
-            pBag->Release();
-        }
-        pMoniker->Release();
-    }
-    pEnum->Release();
+    ForEachMoniker(pEnum, [&matches](IMoniker* pMoniker) {
+        matches += MonikerString(pMoniker, L"CLSID") == GuidText(CLSID_KitTestFilter);
+    });
     return matches;
 }
 

@@ -25,25 +25,14 @@ std::vector<std::wstring> CaptureDevicesNamed(LPCWSTR friendlyName)
     }
     IEnumMoniker* pEnum = nullptr;
     if (pDevEnum->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, &pEnum, 0) == S_OK) {
-        IMoniker* pMoniker = nullptr;
-        while (pEnum->Next(1, &pMoniker, nullptr) == S_OK) {
-            IPropertyBag* pBag = nullptr;
-            if (SUCCEEDED(pMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&pBag)))) {
-                VARIANT value;
-                VariantInit(&value);
-                LPOLESTR displayName = nullptr;
-                if (SUCCEEDED(pBag->Read(L"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR &&
-                    std::wstring(value.bstrVal) == friendlyName &&
-                    SUCCEEDED(pMoniker->GetDisplayName(nullptr, nullptr, &displayName))) {
-                    names.push_back(displayName);
-                    CoTaskMemFree(displayName);
-                }
-                VariantClear(&value);
-                pBag->Release();
+        ForEachMoniker(pEnum, [&](IMoniker* pMoniker) {
+            LPOLESTR displayName = nullptr;
+            if (MonikerString(pMoniker, L"FriendlyName") == friendlyName &&
+                SUCCEEDED(pMoniker->GetDisplayName(nullptr, nullptr, &displayName))) {
+                names.push_back(displayName);
+                CoTaskMemFree(displayName);
             }
-            pMoniker->Release();
-        }
-        pEnum->Release();
+        });
     }
     pDevEnum->Release();
     return names;

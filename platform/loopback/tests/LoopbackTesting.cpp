@@ -1,30 +1,12 @@
 #include "LoopbackTesting.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "LinuxCommand.h"
 #include "LoopbackIds.h"
+#include "PcmTone.h"
 #include "TempFolder.h"
-
-namespace {
-
-const double kPi = 3.14159265358979323846;
-
-double GoertzelPower(const std::vector<short>& mono, double frequency, double sampleRate)
-{
-    const double coefficient = 2 * std::cos(2 * kPi * frequency / sampleRate);
-    double previous = 0;
-    double beforePrevious = 0;
-    for (short value : mono) {
-        const double current = value + coefficient * previous - beforePrevious;
-        beforePrevious = previous;
-        previous = current;
-    }
-    return previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
-}
-
-} // namespace
 
 LoopbackLibrary::LoopbackLibrary() : m_module(LoadLibraryW(LOOPBACK_LIBRARY_NAME))
 {
@@ -117,7 +99,7 @@ double StrongestFrequency(const std::vector<short>& mono, double sampleRate)
     double best = 0;
     double bestPower = -1;
     for (double frequency = 50; frequency <= 5000; frequency += 10) {
-        const double power = GoertzelPower(mono, frequency, sampleRate);
+        const double power = GoertzelPower(mono.data(), mono.size(), frequency, sampleRate);
         if (power > bestPower) {
             bestPower = power;
             best = frequency;
@@ -125,7 +107,7 @@ double StrongestFrequency(const std::vector<short>& mono, double sampleRate)
     }
     const double coarse = best;
     for (double frequency = coarse - 10; frequency <= coarse + 10; frequency += 1) {
-        const double power = GoertzelPower(mono, frequency, sampleRate);
+        const double power = GoertzelPower(mono.data(), mono.size(), frequency, sampleRate);
         if (power > bestPower) {
             bestPower = power;
             best = frequency;

@@ -48,21 +48,23 @@ WAVEFORMATEXTENSIBLE WaveOf(const Format& f)
     return wave;
 }
 
+// The value's bytes as they lie in memory, little-endian.
+template <typename T>
+void Append(T value, std::vector<BYTE>& bytes)
+{
+    const BYTE* p = reinterpret_cast<const BYTE*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof(T));
+}
+
 void PutSample(Kind kind, double value, std::vector<BYTE>& bytes)
 {
     switch (kind) {
-    case Kind::Float32: {
-        const float v = static_cast<float>(value);
-        const BYTE* p = reinterpret_cast<const BYTE*>(&v);
-        bytes.insert(bytes.end(), p, p + 4);
+    case Kind::Float32:
+        Append(static_cast<float>(value), bytes);
         break;
-    }
-    case Kind::Int16: {
-        const short v = static_cast<short>(std::lround(value * 32767));
-        const BYTE* p = reinterpret_cast<const BYTE*>(&v);
-        bytes.insert(bytes.end(), p, p + 2);
+    case Kind::Int16:
+        Append(static_cast<short>(std::lround(value * 32767)), bytes);
         break;
-    }
     case Kind::Int24: {
         const long v = std::lround(value * 8388607);
         bytes.push_back(static_cast<BYTE>(v & 0xFF));
@@ -70,12 +72,9 @@ void PutSample(Kind kind, double value, std::vector<BYTE>& bytes)
         bytes.push_back(static_cast<BYTE>((v >> 16) & 0xFF));
         break;
     }
-    case Kind::Int32: {
-        const int v = static_cast<int>(std::lround(value * 2147483647.0));
-        const BYTE* p = reinterpret_cast<const BYTE*>(&v);
-        bytes.insert(bytes.end(), p, p + 4);
+    case Kind::Int32:
+        Append(static_cast<int>(std::lround(value * 2147483647.0)), bytes);
         break;
-    }
     }
 }
 

@@ -16,8 +16,11 @@
 #include "RecordingEndpointVolume.h"
 #include "ScopedOsVersion.h"
 #include "ScriptedMixer.h"
+#include "WindowProbes.h"
 
 namespace {
+
+using WindowProbes::RectInParent;
 
 const DWORD kMic = MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
 
@@ -65,6 +68,15 @@ public:
         return result;
     }
 
+    // Scans the installed mixer and builds one panel per device found; how many it built.
+    size_t AddPanelForEachDevice()
+    {
+        m_devices.Rescan();
+        for (const auto& record : m_devices.records)
+            AddPanel(*record);
+        return m_devices.records.size();
+    }
+
     std::vector<std::unique_ptr<CxGroupBox>> panels;
 
 private:
@@ -89,6 +101,7 @@ private:
         }
     }
 
+    CRecordingDeviceList m_devices{nullptr};
     HWND m_window = nullptr;
     int m_offset = 0;
     RECT m_reference = {10, 0, 25, 15};
@@ -113,25 +126,10 @@ void AddDevice(ScriptedMixer& machine, const std::wstring& name, std::vector<std
     machine.mixers.push_back(mixer);
 }
 
-RECT RectInParent(HWND window)
-{
-    RECT rect;
-    GetWindowRect(window, &rect);
-    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
 std::string Text(const RECT& rect)
 {
     return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right) + "," +
            std::to_string(rect.bottom);
-}
-
-std::wstring WindowText(HWND window)
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    return text;
 }
 
 // The width of text in the default GUI font, measured on the display.
@@ -201,14 +199,14 @@ TEST(CxGroupBox, ThePanelGrowsWithItsLinesAndPlacesEveryChild)
         EXPECT_EQ(Text(RectInParent(check)), Text({10, 0, 25, 15}));
         EXPECT_TRUE(Checked(check));
         const HWND name = GetDlgItem(parent, IDC_DEVICE_NAME);
-        EXPECT_EQ(WindowText(name), L"Realtek HD Audio Input");
+        EXPECT_EQ(WindowProbes::Text(name), L"Realtek HD Audio Input");
         EXPECT_EQ(Text(RectInParent(name)), Text({25, 0, 25 + TextWidth(parent, L"Realtek HD Audio Input"), 15}));
 
         ASSERT_EQ(panel.radios.size(), c.lines.size());
         for (size_t k = 0; k < c.lines.size(); ++k) {
             const HWND radio = panel.radios[k]->m_hWnd;
             const int top = 20 + 25 * static_cast<int>(k);
-            EXPECT_EQ(WindowText(radio), c.lines[k]);
+            EXPECT_EQ(WindowProbes::Text(radio), c.lines[k]);
             EXPECT_EQ(GetDlgCtrlID(radio), IDC_SOURCE_LINE);
             EXPECT_EQ(Text(RectInParent(radio)), Text({10, top, 10 + TextWidth(parent, c.lines[k]) + 15, top + 20}));
             EXPECT_EQ((GetWindowLongW(radio, GWL_STYLE) & WS_GROUP) != 0, k == 0);
@@ -218,8 +216,8 @@ TEST(CxGroupBox, ThePanelGrowsWithItsLinesAndPlacesEveryChild)
         const HWND left = GetDlgItem(parent, IDC_LEFT_CHANNEL);
         const HWND right = GetDlgItem(parent, IDC_RIGHT_CHANNEL);
         ASSERT_TRUE(left && right);
-        EXPECT_EQ(WindowText(left), L"左声道");
-        EXPECT_EQ(WindowText(right), L"右声道");
+        EXPECT_EQ(WindowProbes::Text(left), L"左声道");
+        EXPECT_EQ(WindowProbes::Text(right), L"右声道");
         EXPECT_EQ(Text(RectInParent(left)), Text({134, 20, 194, 40}));
         EXPECT_EQ(Text(RectInParent(right)), Text({134, 45, 194, 65}));
         EXPECT_EQ(Text(RectInParent(panel.levelSlider.m_hWnd)), Text({255, 20, 355, 40}));
@@ -257,11 +255,8 @@ TEST(CxGroupBox, TheLineTheMultiplexerSelectsIsMarked)
         AddDevice(machine, L"Card", {L"Mic", L"Line In", L"CD"});
         machine.mixers[0].hasMultiplexer = true;
         machine.mixers[0].multiplexer = c.multiplexer;
-        CRecordingDeviceList list(nullptr);
-        list.Rescan();
-        ASSERT_EQ(list.records.size(), 1u);
         PanelHost host;
-        host.AddPanel(*list.records[0]);
+        ASSERT_EQ(host.AddPanelForEachDevice(), 1u);
         const CxGroupBox& panel = *host.panels[0];
         for (size_t k = 0; k < panel.radios.size(); ++k)
             EXPECT_EQ(Checked(panel.radios[k]->m_hWnd), k == c.marked) << k;
@@ -287,11 +282,8 @@ TEST(CxGroupBox, OnWindows5TheSliderRunsOverTheRawVolumeControl)
         AddDevice(machine, L"Card", {L"Mic"}, 65535, 32768);
         machine.mixers[0].sources[0].hasVolume = c.hasVolume;
         machine.mixers[0].sources[0].volumeUnreadable = c.unreadable;
-        CRecordingDeviceList list(nullptr);
-        list.Rescan();
-        ASSERT_EQ(list.records.size(), 1u);
         PanelHost host;
-        host.AddPanel(*list.records[0]);
+        ASSERT_EQ(host.AddPanelForEachDevice(), 1u);
         EXPECT_EQ(Slider(*host.panels[0]), c.slider);
     }
 }
@@ -302,12 +294,8 @@ TEST(CxGroupBox, MovingASliderSetsTheLevelOfItsOwnDeviceOnly)
     ScriptedMixer machine;
     AddDevice(machine, L"First card", {L"Mic"}, 65535, 32768);
     AddDevice(machine, L"Second card", {L"Mic", L"Line In"}, 255, 100);
-    CRecordingDeviceList list(nullptr);
-    list.Rescan();
-    ASSERT_EQ(list.records.size(), 2u);
     PanelHost host;
-    host.AddPanel(*list.records[0]);
-    host.AddPanel(*list.records[1]);
+    ASSERT_EQ(host.AddPanelForEachDevice(), 2u);
     const HWND first = host.panels[0]->levelSlider.m_hWnd;
     const HWND second = host.panels[1]->levelSlider.m_hWnd;
     auto levels = [&] {
@@ -334,11 +322,8 @@ TEST(CxGroupBox, OnWindows6TheSliderRunsOverTheEndpointsDecibelRange)
     ScriptedMixer machine;
     // Named as the test microphone, so that Wine's capture endpoint of that name is found.
     AddDevice(machine, L"Monitor of LarkMic", {L"Mic"}, 65535, 32768);
-    CRecordingDeviceList list(nullptr);
-    list.Rescan();
-    ASSERT_EQ(list.records.size(), 1u);
     PanelHost host;
-    host.AddPanel(*list.records[0]);
+    ASSERT_EQ(host.AddPanelForEachDevice(), 1u);
     CxGroupBox& panel = *host.panels[0];
     ASSERT_TRUE(panel.controller && panel.controller->current && panel.controller->current->endpointVolume);
     EXPECT_EQ(Slider(panel), (SliderState{-100, 0, 0})) << "Wine's endpoint: -100 to 0 dB, scalar 1.0";
@@ -367,11 +352,8 @@ TEST(CxGroupBox, TheFrameLeavesItsBackgroundToTheParentAndTakesItsChildrenAlong)
     ScopedOsVersion xp(5, 1);
     ScriptedMixer machine;
     AddDevice(machine, L"Card", {L"Mic", L"Line In"});
-    CRecordingDeviceList list(nullptr);
-    list.Rescan();
-    ASSERT_EQ(list.records.size(), 1u);
     PanelHost host;
-    host.AddPanel(*list.records[0]);
+    ASSERT_EQ(host.AddPanelForEachDevice(), 1u);
     CxGroupBox& panel = *host.panels[0];
     EXPECT_TRUE(panel.IsKindOf(RUNTIME_CLASS(CWnd)));
     EXPECT_STREQ(panel.GetRuntimeClass()->m_lpszClassName, "CxGroupBox");

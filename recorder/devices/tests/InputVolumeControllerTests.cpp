@@ -43,16 +43,30 @@ void OneDevice(ScriptedMixer& machine, const std::wstring& name, std::vector<Scr
 }
 
 // The controller a device panel makes for the machine's first recording device.
-std::unique_ptr<CInputVolumeController> ControllerForFirstDevice()
+// The devices a fresh scan of the installed mixer finds.
+std::vector<DeviceRecord> ScanDevices()
 {
     CRecordingDeviceList list(nullptr);
     list.Rescan();
-    if (list.records.empty()) {
+    std::vector<DeviceRecord> records;
+    for (const auto& record : list.records)
+        records.push_back(*record);
+    return records;
+}
+
+std::unique_ptr<CInputVolumeController> ControllerFor(const DeviceRecord& record)
+{
+    return std::make_unique<CInputVolumeController>(record.mixerId, record.lines, record.name, record.deviceId);
+}
+
+std::unique_ptr<CInputVolumeController> ControllerForFirstDevice()
+{
+    const std::vector<DeviceRecord> records = ScanDevices();
+    if (records.empty()) {
         ADD_FAILURE() << "no recording device";
         return nullptr;
     }
-    const DeviceRecord& record = *list.records[0];
-    return std::make_unique<CInputVolumeController>(record.mixerId, record.lines, record.name, record.deviceId);
+    return ControllerFor(records[0]);
 }
 
 std::vector<DWORD> ControlLineIds(const CInputVolumeController& controller)
@@ -245,11 +259,10 @@ TEST(CInputVolumeController, ADeviceWithoutUsableMixerHasNoControl)
         ScopedOsVersion xp(5, 1);
         ScriptedMixer machine;
         OneDevice(machine, L"Card", {Source(1, kMic, L"Mic", {7})});
-        CRecordingDeviceList list(nullptr);
-        list.Rescan();
-        ASSERT_EQ(list.records.size(), 1u);
+        const std::vector<DeviceRecord> records = ScanDevices();
+        ASSERT_EQ(records.size(), 1u);
         c.arrange(machine);
-        const DeviceRecord& record = *list.records[0];
+        const DeviceRecord& record = records[0];
         CInputVolumeController controller(record.mixerId, record.lines, record.name, record.deviceId);
         EXPECT_TRUE(controller.controls.empty());
         EXPECT_EQ(controller.current, nullptr);
@@ -289,18 +302,17 @@ TEST(CInputVolumeController, TheThreadsApartmentExistsExactlyWhileAControllerExi
     ScopedOsVersion xp(5, 1);
     ScriptedMixer machine;
     OneDevice(machine, L"Card", {Source(1, kMic, L"Mic", {7})});
-    CRecordingDeviceList list(nullptr);
-    list.Rescan();
-    ASSERT_EQ(list.records.size(), 1u);
-    const DeviceRecord& record = *list.records[0];
+    const std::vector<DeviceRecord> records = ScanDevices();
+    ASSERT_EQ(records.size(), 1u);
+    const DeviceRecord& record = records[0];
 
     // A thread of its own, so that no apartment of the test runner is in the way.
     std::vector<std::wstring> seen;
     std::thread ui([&] {
         seen.push_back(ThreadApartment());
-        auto first = std::make_unique<CInputVolumeController>(record.mixerId, record.lines, record.name, record.deviceId);
+        auto first = ControllerFor(record);
         seen.push_back(ThreadApartment());
-        auto second = std::make_unique<CInputVolumeController>(record.mixerId, record.lines, record.name, record.deviceId);
+        auto second = ControllerFor(record);
         first.reset();
         seen.push_back(ThreadApartment());
         second.reset();

@@ -83,9 +83,11 @@ TEST(WineDevices, NoMixerOffersAPlaybackMixToRecord)
     EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"没有找到录音设备的混音输出,请手工选择!"});
 }
 
-// The controller a panel makes for the test microphone, on the road of the given version.
-std::unique_ptr<CInputVolumeController> MicrophoneController(const CRecordingDeviceList& list)
+// The controller a panel makes for the test microphone, found by a fresh scan.
+std::unique_ptr<CInputVolumeController> MicrophoneController()
 {
+    CRecordingDeviceList list(nullptr);
+    list.Rescan();
     const DeviceRecord* record = FindRecord(list, kTestMicrophone);
     if (!record) {
         ADD_FAILURE() << "no test microphone";
@@ -97,9 +99,7 @@ std::unique_ptr<CInputVolumeController> MicrophoneController(const CRecordingDev
 TEST(WineDevices, OnWindows6TheLevelIsTheMatchingEndpointsMasterScalar)
 {
     ScopedOsVersion win7(6, 1);
-    CRecordingDeviceList list(nullptr);
-    list.Rescan();
-    auto controller = MicrophoneController(list);
+    auto controller = MicrophoneController();
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->osClass, static_cast<DWORD>(OS_CLASS_WIN7));
     EXPECT_EQ(controller->GetCurrentSource(), 0u) << "Wine's mixer has no multiplexer";
@@ -124,9 +124,7 @@ TEST(WineDevices, OnWindows6TheLevelIsTheMatchingEndpointsMasterScalar)
 TEST(WineDevices, OnWindows5TheLevelIsTheMixersVolumeControl)
 {
     ScopedOsVersion xp(5, 1);
-    CRecordingDeviceList list(nullptr);
-    list.Rescan();
-    auto controller = MicrophoneController(list);
+    auto controller = MicrophoneController();
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->GetCurrentSource(), 0u);
     VolumeControl* control = controller->current;

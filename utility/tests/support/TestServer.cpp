@@ -5,42 +5,12 @@
 #include <objbase.h>
 #include <ocidl.h>
 
+#include "SingleInterface.h"
 #include "TestServerIds.h"
 
 namespace {
 
 LONG g_objects = 0;
-
-// IUnknown of an object that implements one interface besides it, counting its references.
-template <class Interface, const IID& InterfaceId>
-class SingleInterface : public Interface {
-public:
-    virtual ~SingleInterface() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, InterfaceId)) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_references); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&m_references);
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    LONG m_references = 1;
-};
 
 class TestObject final : public SingleInterface<IPersist, IID_IPersist> {
 public:

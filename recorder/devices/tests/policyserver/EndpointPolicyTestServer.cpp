@@ -15,6 +15,7 @@
 
 #include "EndpointPolicy.h"
 #include "EndpointPolicyTestServer.h"
+#include "SingleInterface.h"
 #include "ThreadApartment.h"
 
 namespace {
@@ -48,32 +49,11 @@ int CopyOut(const std::wstring& text, wchar_t* buffer, int count)
     return static_cast<int>(text.size());
 }
 
-template <typename Policy>
-class PolicyObject : public Policy {
+template <typename Policy, const IID& PolicyId>
+class PolicyObject : public SingleInterface<Policy, PolicyId> {
 public:
-    explicit PolicyObject(const IID& iid) : m_iid(iid) { InterlockedIncrement(&g_liveObjects); }
-    virtual ~PolicyObject() { InterlockedDecrement(&g_liveObjects); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid != IID_IUnknown && iid != m_iid) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<Policy*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_references); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&m_references);
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    PolicyObject() { InterlockedIncrement(&g_liveObjects); }
+    ~PolicyObject() override { InterlockedDecrement(&g_liveObjects); }
 
     HRESULT STDMETHODCALLTYPE Unused0() override { return Unused(0); }
     HRESULT STDMETHODCALLTYPE Unused1() override { return Unused(1); }
@@ -109,39 +89,20 @@ protected:
         Record(L"slot " + std::to_wstring(slot));
         return E_NOTIMPL;
     }
-
-private:
-    const IID m_iid;
-    LONG m_references = 1;
 };
 
 // The interface after 6.0 has one slot more before the two the program uses.
-class Policy : public PolicyObject<IEndpointPolicy> {
+class Policy : public PolicyObject<IEndpointPolicy, IID_IEndpointPolicy> {
 public:
-    using PolicyObject<IEndpointPolicy>::PolicyObject;
     HRESULT STDMETHODCALLTYPE Unused9() override { return Unused(9); }
 };
-using Policy60 = PolicyObject<IEndpointPolicy60>;
+using Policy60 = PolicyObject<IEndpointPolicy60, IID_IEndpointPolicy60>;
 
-class Factory : public IClassFactory {
+class Factory final : public SingleInterface<IClassFactory, IID_IClassFactory> {
 public:
     explicit Factory(const CLSID& classId) : m_classId(classId) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override
     {
         if (!object)
@@ -152,9 +113,9 @@ public:
             return CLASS_E_NOAGGREGATION;
         IUnknown* created = nullptr;
         if (m_classId == CLSID_EndpointPolicy)
-            created = new (std::nothrow) Policy(IID_IEndpointPolicy);
+            created = new (std::nothrow) Policy;
         else
-            created = new (std::nothrow) Policy60(IID_IEndpointPolicy60);
+            created = new (std::nothrow) Policy60;
         if (!created)
             return E_OUTOFMEMORY;
         const HRESULT hr = created->QueryInterface(iid, object);
@@ -166,20 +127,21 @@ private:
     const CLSID m_classId;
 };
 
-Factory g_policyFactory(CLSID_EndpointPolicy);
-Factory g_policy60Factory(CLSID_EndpointPolicy60);
-
 }  // namespace
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID classId, REFIID iid, void** object)
 {
-    if (classId == CLSID_EndpointPolicy)
-        return g_policyFactory.QueryInterface(iid, object);
-    if (classId == CLSID_EndpointPolicy60)
-        return g_policy60Factory.QueryInterface(iid, object);
-    if (object)
-        *object = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (classId != CLSID_EndpointPolicy && classId != CLSID_EndpointPolicy60)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) Factory(classId);
+    if (!factory)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, object);
+    factory->Release();
+    return hr;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()

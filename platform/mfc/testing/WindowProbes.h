@@ -1,5 +1,5 @@
 #pragma once
-// What the About box tests read back from real windows: rectangles in the parent's client
+// What window tests read back from real windows: rectangles in the parent's client
 // coordinates, texts, pixels of a colour, a tooltip's text, a control's font.
 
 #include <windows.h>
