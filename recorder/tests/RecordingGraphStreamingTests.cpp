@@ -61,6 +61,8 @@ TEST(RecordingGraphStreaming, MicrophoneToneReachesTheRingBufferThroughTheRunnin
         const char* label;
         const wchar_t* second; // friendly name; null: none
     } cases[] = {
+        // Input 1 stays unconnected: the mixer passes the microphone through unchanged.
+        {"microphone alone", nullptr},
         // Nothing plays on the default output: the mixer averages the tone with silence.
         {"microphone with the loopback source", kLoopbackSource},
     };
