@@ -211,7 +211,7 @@ unsigned long long GrabberRecorder::TotalBytes()
     return m_totalBytes;
 }
 
-HRESULT CreateAudioGrabber(GrabberRecorder* pRecorder, IBaseFilter** ppGrabber)
+HRESULT CreateAudioGrabber(ISampleGrabberCB* pCallback, IBaseFilter** ppGrabber)
 {
     IBaseFilter* pFilter = nullptr;
     HRESULT hr = CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
@@ -225,7 +225,7 @@ HRESULT CreateAudioGrabber(GrabberRecorder* pRecorder, IBaseFilter** ppGrabber)
         CMediaType type(&MEDIATYPE_Audio);
         hr = pGrabber->SetMediaType(&type);
         if (SUCCEEDED(hr)) {
-            hr = pGrabber->SetCallback(pRecorder, 0);
+            hr = pGrabber->SetCallback(pCallback, 0);
         }
         pGrabber->Release();
     }

@@ -97,8 +97,8 @@ private:
     std::vector<ReceivedSample> m_buffers;
 };
 
-// A Sample Grabber for audio whose callback (SampleCB) records into the recorder.
-HRESULT CreateAudioGrabber(GrabberRecorder* pRecorder, IBaseFilter** ppGrabber);
+// A Sample Grabber for audio that hands every sample to the callback's SampleCB.
+HRESULT CreateAudioGrabber(ISampleGrabberCB* pCallback, IBaseFilter** ppGrabber);
 
 // Samples from a committed memory allocator of its own, for calling a pin's Receive
 // directly.
