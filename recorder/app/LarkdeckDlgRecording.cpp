@@ -28,21 +28,6 @@ const int kErrorTextLength = 260;
 const int kPumpBlockBytes = 4096;
 const DWORD kPumpSleepMs = 1;
 
-const CaptureFormat kCaptureFormat = {44100, 16, 2};
-
-WAVEFORMATEX EncoderInputFormat()
-{
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = 44100;
-    format.nAvgBytesPerSec = 176400;
-    format.nBlockAlign = 4;
-    format.wBitsPerSample = 16;
-    format.cbSize = 0;
-    return format;
-}
-
 void ShowSystemError(DWORD error)
 {
     wchar_t text[kErrorTextLength] = {};
@@ -140,7 +125,7 @@ bool CLarkdeckDlg::OpenRecording()
     if (!m_pMixer && m_pCaptureSession) {
         const CaptureDeviceChoice choice =
             ChooseCaptureDevices(devices, m_pDeviceList->records, g_osVersion.dwMajorVersion);
-        m_pCaptureSession->BuildRecordingGraph(&m_pMixer, &kCaptureFormat, 2, choice.microphone, choice.second);
+        m_pCaptureSession->BuildRecordingGraph(&m_pMixer, &kRecordingFormat, 2, choice.microphone, choice.second);
     }
 
     m_pWriteProbe = OpenAnsiForWriting(path);
@@ -149,7 +134,7 @@ bool CLarkdeckDlg::OpenRecording()
     if (!m_pWriteProbe)
         return false;
 
-    const WAVEFORMATEX format = EncoderInputFormat();
+    const WAVEFORMATEX format = PcmWaveFormat(kRecordingFormat);
     if (m_pMp3Encoder->Open(path, format))
         m_pMp3Encoder->m_InputFormat = format;
     SetState(m_state | STATE_RECORD_OPEN);

@@ -3,23 +3,10 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "CaptureFormat.h"
 #include "MixerApi.h"
 
 namespace {
-
-// The capture format: PCM, 44100 Hz, 16 bit, stereo.
-WAVEFORMATEX CaptureFormat()
-{
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = 44100;
-    format.nAvgBytesPerSec = 176400;
-    format.nBlockAlign = 4;
-    format.wBitsPerSample = 16;
-    format.cbSize = 0;
-    return format;
-}
 
 // A copy of a line as the mixer gave it, with both names ended within their arrays.
 MIXERLINEW TerminatedCopy(const MIXERLINEW& line)
@@ -52,7 +39,7 @@ void CRecordingDeviceList::Rescan()
 bool CRecordingDeviceList::ScanDevice(UINT deviceId)
 {
     IMixerApi& api = MixerApi();
-    const WAVEFORMATEX format = CaptureFormat();
+    const WAVEFORMATEX format = PcmWaveFormat(kRecordingFormat);
     HWAVEIN waveIn = nullptr;
     if (api.WaveInOpen(&waveIn, deviceId, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
         return false;

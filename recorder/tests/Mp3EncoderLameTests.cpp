@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KeyValues.h"
 #include "LinuxCommand.h"
 #include "MessageBoxRecorder.h"
 #include "Mp3File.h"
@@ -105,19 +106,6 @@ void CheckInfoTag(const std::vector<BYTE>& file, TagFacts* facts)
     ASSERT_EQ(std::string(file.begin() + lame, file.begin() + lame + 4), "LAME");
     facts->delay = (file[lame + 21] << 4) | (file[lame + 22] >> 4);
     facts->padding = ((file[lame + 22] & 0x0F) << 8) | file[lame + 23];
-}
-
-std::map<std::string, std::string> KeyValues(const std::string& text)
-{
-    std::map<std::string, std::string> values;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
 }
 
 class Mp3EncoderWithLame : public ::testing::Test {

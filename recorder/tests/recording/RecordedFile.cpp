@@ -5,25 +5,13 @@
 #include <cstring>
 #include <sstream>
 
+#include "KeyValues.h"
 #include "LinuxCommand.h"
 #include "TempFolder.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-std::map<std::string, std::string> KeyValues(const std::string& text)
-{
-    std::map<std::string, std::string> values;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
-}
 
 // An MPEG-1 Layer III frame with 32 bytes of side information (stereo) starts with its
 // 4-byte header; the Info tag follows the side information.
