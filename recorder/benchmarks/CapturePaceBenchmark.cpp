@@ -157,22 +157,10 @@ IPin* FirstPin(IBaseFilter* pFilter, PIN_DIRECTION wanted)
 void Configure(IPin* pPin, const Request& request)
 {
     if (request.setFormat) {
-        IAMStreamConfig* pConfig = nullptr;
-        if (SUCCEEDED(pPin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&pConfig)))) {
-            CMediaType type;
-            WAVEFORMATEX wave = PcmFormat(44100, 16, 2);
-            CreateAudioMediaType(&wave, &type, TRUE);
-            pConfig->SetFormat(&type);
-            pConfig->Release();
-        }
+        SetCapturePcmFormat(pPin);
     }
     if (request.count > 0) {
-        IAMBufferNegotiation* pNegotiation = nullptr;
-        if (SUCCEEDED(pPin->QueryInterface(IID_IAMBufferNegotiation, reinterpret_cast<void**>(&pNegotiation)))) {
-            ALLOCATOR_PROPERTIES props = {request.count, request.size, 4, 0};
-            pNegotiation->SuggestAllocatorProperties(&props);
-            pNegotiation->Release();
-        }
+        SuggestCaptureBuffers(pPin, request.count, request.size);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "PcmBytes.h"
+
 ULONG RefCount(IUnknown* pUnknown)
 {
     pUnknown->AddRef();
@@ -287,4 +289,26 @@ IMediaSample* SampleFactory::Make(const std::vector<BYTE>& data)
     }
     pSample->SetActualDataLength(static_cast<long>(data.size()));
     return pSample;
+}
+
+void SetCapturePcmFormat(IPin* pPin)
+{
+    IAMStreamConfig* pConfig = nullptr;
+    if (SUCCEEDED(pPin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&pConfig)))) {
+        CMediaType type;
+        WAVEFORMATEX wave = PcmFormat(44100, 16, 2);
+        CreateAudioMediaType(&wave, &type, TRUE);
+        pConfig->SetFormat(&type);
+        pConfig->Release();
+    }
+}
+
+void SuggestCaptureBuffers(IPin* pPin, long count, long size)
+{
+    IAMBufferNegotiation* pNegotiation = nullptr;
+    if (SUCCEEDED(pPin->QueryInterface(IID_IAMBufferNegotiation, reinterpret_cast<void**>(&pNegotiation)))) {
+        ALLOCATOR_PROPERTIES props = {count, size, 4, 0};
+        pNegotiation->SuggestAllocatorProperties(&props);
+        pNegotiation->Release();
+    }
 }

@@ -100,6 +100,13 @@ private:
 // A Sample Grabber for audio that hands every sample to the callback's SampleCB.
 HRESULT CreateAudioGrabber(ISampleGrabberCB* pCallback, IBaseFilter** ppGrabber);
 
+// Asks a capture pin for 44100 Hz 16-bit stereo PCM through IAMStreamConfig; a pin without
+// it is left as it is.
+void SetCapturePcmFormat(IPin* pPin);
+// Suggests count buffers of size bytes to a capture pin through IAMBufferNegotiation; a pin
+// without it is left as it is.
+void SuggestCaptureBuffers(IPin* pPin, long count, long size);
+
 // Samples from a committed memory allocator of its own, for calling a pin's Receive
 // directly.
 class SampleFactory {

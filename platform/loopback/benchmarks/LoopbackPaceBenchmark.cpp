@@ -40,20 +40,8 @@ IPin* ConfiguredOutput(IBaseFilter* pFilter)
     if (pPin == nullptr) {
         return nullptr;
     }
-    IAMStreamConfig* pConfig = nullptr;
-    if (SUCCEEDED(pPin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&pConfig)))) {
-        CMediaType type;
-        WAVEFORMATEX wave = PcmFormat(44100, 16, 2);
-        CreateAudioMediaType(&wave, &type, TRUE);
-        pConfig->SetFormat(&type);
-        pConfig->Release();
-    }
-    IAMBufferNegotiation* pNegotiation = nullptr;
-    if (SUCCEEDED(pPin->QueryInterface(IID_IAMBufferNegotiation, reinterpret_cast<void**>(&pNegotiation)))) {
-        ALLOCATOR_PROPERTIES props = {6, 4096, 4, 0};
-        pNegotiation->SuggestAllocatorProperties(&props);
-        pNegotiation->Release();
-    }
+    SetCapturePcmFormat(pPin);
+    SuggestCaptureBuffers(pPin, 6, 4096);
     return pPin;
 }
 
