@@ -7,6 +7,9 @@
 #   "LarkMic"      null sink with a 440 Hz tone playing into it; its monitor,
 #                  "Monitor of LarkMic", is the microphone (default source).
 #   "LarkSpeakers" null sink that is the default output; its monitor carries what is played.
+# Both sinks render in 50 ms blocks (norewinds=1): by default a null sink renders blocks of up
+# to 2 s and does not wake early for a stream that asks for low latency, so a capture or
+# loopback stream that starts mid-block would get nothing for up to 2 s.
 #
 # LARKDECK_SOUND_ONLY=1 starts PulseAudio alone, for a program shown on another display.
 set -euo pipefail
@@ -24,8 +27,8 @@ if [ ! -f "$state.ready" ]; then
     display_up() { [ -n "${LARKDECK_SOUND_ONLY:-}" ] || [ -e /tmp/.X11-unix/X77 ]; }
     pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=file:/tmp/pulse.log \
         --load=module-native-protocol-unix \
-        --load="module-null-sink sink_name=LarkSpeakers sink_properties=device.description=LarkSpeakers" \
-        --load="module-null-sink sink_name=LarkMic sink_properties=device.description=LarkMic" \
+        --load="module-null-sink sink_name=LarkSpeakers norewinds=1 sink_properties=device.description=LarkSpeakers" \
+        --load="module-null-sink sink_name=LarkMic norewinds=1 sink_properties=device.description=LarkMic" \
         --load="module-sine sink=LarkMic frequency=440" </dev/null >/dev/null 2>&1 9>&-
     for _ in $(seq 100); do
         pactl info >/dev/null 2>&1 && display_up && break
