@@ -8,11 +8,8 @@ COMPILE := cmake --build $(BUILD) -j$(JOBS)
 
 .PHONY: test run build bench
 
-# Wine 10's own audio code now and then dies under load (an assertion in mmdevapi, a
-# winegstreamer thread outliving its decoder when a playing graph stops): a test program that
-# fails is run again, up to three times in all, and the run fails only if it never passes.
 test:
-	$(IN_ENV) bash -c '$(CONFIGURE) && $(COMPILE) && ctest --test-dir $(BUILD) -j$(JOBS) -LE benchmark --output-on-failure --timeout 600 --repeat until-pass:3'
+	$(IN_ENV) bash -c '$(CONFIGURE) && $(COMPILE) && ctest --test-dir $(BUILD) -j$(JOBS) -LE benchmark --output-on-failure --timeout 600'
 
 # Benchmarks print their figures; they run one at a time so they do not disturb each other.
 bench:

@@ -1,10 +1,12 @@
 // The main window as it shows on the display, with its Chinese captions drawn as glyphs:
-// a screenshot is kept as build/artifacts/main-window.png.
+// a screenshot is kept as build/artifacts/main-window.png. And the title bar's buttons as a
+// desktop that draws title bars shows them: symbols of the system's Marlett font.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +61,95 @@ size_t Colours(const std::vector<DWORD>& pixels)
     return std::set<DWORD>(pixels.begin(), pixels.end()).size();
 }
 
+int CALLBACK CountFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    ++*reinterpret_cast<int*>(found);
+    return 1;
+}
+
+// Families of that name and character set that the system's font list holds.
+int FontFamilies(const wchar_t* name, BYTE charset)
+{
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = charset;
+    lstrcpynW(wanted.lfFaceName, name, LF_FACESIZE);
+    int found = 0;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, &CountFamily, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The dark pixels of a caption button as the title bar draws it (DrawFrameControl, which
+// takes its glyph from Marlett), inside its raised 2-pixel edge.
+struct Glyph {
+    int width = 0, height = 0;
+    std::vector<bool> ink;
+    bool At(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && ink[y * width + x]; }
+    RECT Bounds() const
+    {
+        RECT box = {width, height, -1, -1};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (At(x, y))
+                    box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                           std::max<LONG>(box.bottom, y + 1)};
+        return box;
+    }
+    std::string Picture() const
+    {
+        std::string text;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                text += At(x, y) ? '#' : '.';
+            text += '\n';
+        }
+        return text;
+    }
+};
+
+Glyph CaptionButton(UINT button, int width, int height)
+{
+    const int edge = 2;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT rect = {0, 0, width, height};
+    DrawFrameControl(memory, &rect, DFC_CAPTION, button);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), text = GetSysColor(COLOR_BTNTEXT);
+    const auto luma = [](COLORREF c) { return GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c); };
+    const int threshold = (luma(face) + luma(text)) / 2;
+    Glyph glyph;
+    glyph.width = width - 2 * edge;
+    glyph.height = height - 2 * edge;
+    for (int y = 0; y < glyph.height; ++y)
+        for (int x = 0; x < glyph.width; ++x)
+            glyph.ink.push_back(luma(GetPixel(memory, x + edge, y + edge)) < threshold);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return glyph;
+}
+
+// Share of the ink whose mirror image across the glyph's vertical middle, give or take a
+// pixel for rounding, is ink too: 1 for an X, well below for the letter "r".
+double MirrorMatch(const Glyph& glyph)
+{
+    const RECT box = glyph.Bounds();
+    int ink = 0, matched = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            if (!glyph.At(x, y))
+                continue;
+            ++ink;
+            const int mirror = box.left + box.right - 1 - x;
+            matched += glyph.At(mirror - 1, y) || glyph.At(mirror, y) || glyph.At(mirror + 1, y);
+        }
+    return ink ? static_cast<double>(matched) / ink : 0;
+}
+
 } // namespace
 
 TEST(MainWindowScreenshot, ShowsTheWindowWithItsChineseCaptions)
@@ -106,4 +197,36 @@ TEST(MainWindowScreenshot, ShowsTheWindowWithItsChineseCaptions)
     EXPECT_EQ(output.substr(0, expected.size()), expected);
     EXPECT_GT(std::stoi(output.substr(expected.size())), 8) << output;
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A title bar draws its minimise, maximise and close buttons as the characters "0", "1" and
+// "r" of the Marlett symbol font; where that font is missing another font's letters stand
+// there instead. Drawn at the size of a title bar's buttons and at three times that size.
+TEST(MainWindowScreenshot, TitleBarButtonsAreSymbolsNotLetters)
+{
+    EXPECT_GE(FontFamilies(L"Marlett", SYMBOL_CHARSET), 1);
+
+    const int width = GetSystemMetrics(SM_CXSIZE), height = GetSystemMetrics(SM_CYSIZE);
+    ASSERT_GT(width, 8);
+    ASSERT_GT(height, 8);
+    for (int scale : {1, 3}) {
+        SCOPED_TRACE("buttons of " + std::to_string(width * scale) + "x" + std::to_string(height * scale));
+        // Minimise: a bar low in the button, much wider than high (a "0" is higher than wide).
+        const Glyph minimise = CaptionButton(DFCS_CAPTIONMIN, width * scale, height * scale);
+        const RECT bar = minimise.Bounds();
+        EXPECT_GE(bar.right - bar.left, 2 * (bar.bottom - bar.top)) << minimise.Picture();
+        EXPECT_GT(bar.top, minimise.height / 2) << minimise.Picture();
+
+        // Maximise: a window's outline, about as wide as high (a "1" is a narrow stroke).
+        const Glyph maximise = CaptionButton(DFCS_CAPTIONMAX, width * scale, height * scale);
+        const RECT box = maximise.Bounds();
+        EXPECT_GE(4 * (box.right - box.left), 3 * (box.bottom - box.top)) << maximise.Picture();
+        EXPECT_FALSE(maximise.At((box.left + box.right) / 2, (box.top + box.bottom) / 2 + 1)) << maximise.Picture();
+
+        // Close: an X, the same mirrored (an "r" leans to one side).
+        const Glyph close = CaptionButton(DFCS_CAPTIONCLOSE, width * scale, height * scale);
+        EXPECT_GE(MirrorMatch(close), 0.9) << close.Picture();
+        const RECT cross = close.Bounds();
+        EXPECT_GE(4 * (cross.right - cross.left), 3 * (cross.bottom - cross.top)) << close.Picture();
+    }
 }
