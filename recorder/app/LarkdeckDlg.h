@@ -47,6 +47,8 @@ public:
     // Loads and plays path, through a copy named path + ".mp3" when no file has that name;
     // true when playing started.
     bool StartPlayback(const CString& path);
+    // Lets the player go of the copy made by the latest start of playback and deletes it.
+    void DeletePlayCopy();
 
     // The start-up worker; param is a heap-allocated std::shared_ptr<CStartupHandover>,
     // deleted by the worker.

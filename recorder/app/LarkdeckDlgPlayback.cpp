@@ -65,16 +65,19 @@ bool CLarkdeckDlg::StartPlayback(const CString& path)
         return false;
     m_pPlayer->PlayOrPause(PLAYOP_STOP);
 
+    // A copy left by a start whose playing failed would otherwise stand in the way for good.
+    DeletePlayCopy();
     const CString copy = path + L".mp3";
     CString file = path;
-    m_playCopy.Empty();
     // An existing file of the copy's name is never replaced (nor, later, deleted).
     if (!PathFileExistsW(copy) && CUtil::CopyFileExW(path, copy) == 1) {
         file = copy;
         m_playCopy = copy;
     }
-    if (!m_pPlayer->LoadFile(file))
+    if (!m_pPlayer->LoadFile(file)) {
+        DeletePlayCopy();
         return false;
+    }
     m_pPlayer->ChangePlayState(0);
 
     __int64 total = 0;
@@ -107,14 +110,20 @@ void CLarkdeckDlg::OnStopPlay()
     SetState(stopped);
     SetState(stopped | STATE_PLAY_STOPPED);
     m_progress.SetPos(0);
-    if (!m_playCopy.IsEmpty()) {
-        // A stopped player still holds its file open, which keeps the copy from being
-        // deleted; loading nothing lets it go. Play starts over with a fresh load anyway.
-        m_pPlayer->LoadFile(L"");
-        DeleteFileW(m_playCopy);
-        m_playCopy.Empty();
-    }
+    DeletePlayCopy();
     KillTimer(TIMER_PLAY_PROGRESS);
+}
+
+void CLarkdeckDlg::DeletePlayCopy()
+{
+    if (m_playCopy.IsEmpty())
+        return;
+    // A player, stopped or not, holds its file open, which keeps the copy from being
+    // deleted; loading nothing lets it go. Play starts over with a fresh load anyway.
+    if (m_pPlayer)
+        m_pPlayer->LoadFile(L"");
+    DeleteFileW(m_playCopy);
+    m_playCopy.Empty();
 }
 
 void CLarkdeckDlg::OnBrowse()

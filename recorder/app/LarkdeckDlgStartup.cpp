@@ -120,6 +120,7 @@ void CLarkdeckDlg::OnDestroy()
         m_pMixer->Release();
         m_pMixer = nullptr;
     }
+    DeletePlayCopy();
     delete m_pPlayer;
     m_pPlayer = nullptr;
     CDialog::OnDestroy();

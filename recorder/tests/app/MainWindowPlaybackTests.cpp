@@ -151,7 +151,7 @@ TEST(MainWindowPlayback, LeavesAnExistingFileOfTheCopysNameAlone)
 }
 
 // Play with nothing it can play changes nothing: no file, a missing file, a file the player
-// cannot load (whose copy, made before loading, stays on disk).
+// cannot load (whose copy, made before loading, is deleted again, so none is left beside it).
 TEST(MainWindowPlayback, NothingPlayableLeavesTheStateWordAlone)
 {
     MessageBoxRecorder boxes;
@@ -167,7 +167,7 @@ TEST(MainWindowPlayback, NothingPlayableLeavesTheStateWordAlone)
     const Case cases[] = {
         {"no current file", L"", {L"notes.mp3"}},
         {"a missing file", folder / L"gone.mp3", {L"notes.mp3"}},
-        {"a file the player cannot load", text, {L"notes.mp3", L"notes.mp3.mp3"}},
+        {"a file the player cannot load", text, {L"notes.mp3"}},
     };
     MainWindowSession window;
     ASSERT_TRUE(window.WaitForStartupPath());
@@ -179,6 +179,33 @@ TEST(MainWindowPlayback, NothingPlayableLeavesTheStateWordAlone)
         EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
         EXPECT_EQ(window.Text(window.Control(IDC_PLAY)), L"播放");
         EXPECT_EQ(folder.Names(), c.folderAfter);
+        EXPECT_TRUE(window.OnUi([&] { return window.Dialog().m_playCopy.IsEmpty(); }));
     }
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// Closing the window while a file plays or is paused takes the copy made for it away too.
+TEST(MainWindowPlayback, ClosingTheWindowDeletesTheCopyOfTheFileInPlay)
+{
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        MessageBoxRecorder boxes;
+        ProgramFolderFiles files;
+        TempFolder folder;
+        const std::wstring song = MakeSong(folder, L"song.mp3");
+        MainWindowSession window;
+        ASSERT_TRUE(window.WaitForStartupPath());
+        SetCurrentFile(window, song);
+
+        Click(window, IDC_PLAY);
+        ASSERT_EQ(State(window), STATE_PLAYING);
+        if (paused) {
+            Click(window, IDC_PLAY);
+            ASSERT_EQ(State(window), STATE_PLAY_PAUSED);
+        }
+        ASSERT_EQ(folder.Names(), (std::vector<std::wstring>{L"song.mp3", L"song.mp3.mp3"}));
+        ASSERT_TRUE(window.Close());
+        EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"song.mp3"});
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
 }
