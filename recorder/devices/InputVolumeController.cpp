@@ -167,20 +167,26 @@ UINT CInputVolumeController::GetCurrentSource()
     if (items > kMultiplexerItems || !ReadMultiplexerValues(mixer, multiplexer, values))
         return 0;
 
-    // The multiplexer lists its items in the reverse order of the source lines.
-    DWORD source = 0;
-    for (DWORD item = 0; item < items; ++item) {
-        if (values[item].fValue) {
-            source = items - 1 - item;
-            break;
-        }
-    }
-    // An index beyond the stored lines names no radio of the panel: taken as no selection.
-    if (source >= lines.size())
+    DWORD item = 0;
+    while (item < items && !values[item].fValue)
+        ++item;
+    // With no item set the first line counts as selected.
+    const size_t line = item < items ? MultiplexerItemLines(mixer, multiplexer, lines)[item] : 0;
+    // A line the controller does not hold names no radio of the panel: taken as no selection.
+    if (line >= lines.size())
         return 0;
-    if (source < controls.size())
-        current = controls[source].get();
-    return source;
+    // The slider drives the selected line's own control, or nothing when it has none.
+    current = ControlOfLine(lines[line].dwLineID);
+    return static_cast<UINT>(line);
+}
+
+VolumeControl* CInputVolumeController::ControlOfLine(DWORD lineId) const
+{
+    for (const auto& control : controls) {
+        if (control->lineId == lineId)
+            return control.get();
+    }
+    return nullptr;
 }
 
 void CInputVolumeController::SetLevel(VolumeControl* control, float value)

@@ -31,9 +31,10 @@ public:
     // Loads one VolumeControl per stored line that has a VOLUME control; the last one becomes
     // the current control. False when there is no window, no mixer or no recording destination.
     bool LoadVolumeControls();
-    // The source index that the recording multiplexer selects (0 without a multiplexer or
-    // when no item is set); makes that source's control the current one when it has one.
-    // The index always names one of the stored lines (0 when there are none).
+    // The index among the stored lines of the line that the recording multiplexer selects (0
+    // without a multiplexer, when no item is set or when the selected line is not stored);
+    // makes that line's control the current one, or none when the selected line has no
+    // VOLUME control. Without a selection the current control stays as it was.
     UINT GetCurrentSource();
     // Sets a level: on Windows 6 and later, when control has an endpoint attached, the
     // endpoint's master scalar (0.0 to 1.0); otherwise the raw mixer value of control (the
@@ -58,6 +59,8 @@ private:
     void Init();
     void CloseMixerAndWindow();
     void AttachEndpoint(const std::wstring& deviceName);
+    // The control of the line with this id, or null when the line has none.
+    VolumeControl* ControlOfLine(DWORD lineId) const;
     static LRESULT CALLBACK NotifyWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     bool m_enteredApartment;

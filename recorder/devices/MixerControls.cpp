@@ -9,16 +9,45 @@ HMIXEROBJ AsObject(HMIXER mixer)
     return reinterpret_cast<HMIXEROBJ>(mixer);
 }
 
-MIXERCONTROLDETAILS MultiplexerDetails(const MIXERCONTROLW& multiplexer, MIXERCONTROLDETAILS_BOOLEAN* values)
+// A request for one entry of size bytes per item of the multiplexer: one channel, as the
+// multiplexer is uniform.
+MIXERCONTROLDETAILS MultiplexerDetails(const MIXERCONTROLW& multiplexer, DWORD size, void* entries)
 {
     MIXERCONTROLDETAILS details = {};
     details.cbStruct = sizeof(details);
     details.dwControlID = multiplexer.dwControlID;
     details.cChannels = 1;
     details.cMultipleItems = multiplexer.cMultipleItems;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_BOOLEAN);
-    details.paDetails = values;
+    details.cbDetails = size;
+    details.paDetails = entries;
     return details;
+}
+
+// The list text of the multiplexer's items; false when the driver gives none.
+bool ReadMultiplexerListText(HMIXER mixer, const MIXERCONTROLW& multiplexer, MIXERCONTROLDETAILS_LISTTEXTW* texts)
+{
+    MIXERCONTROLDETAILS details = MultiplexerDetails(multiplexer, sizeof(*texts), texts);
+    return MixerApi().MixerGetControlDetails(AsObject(mixer), &details,
+                                             MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_LISTTEXT) ==
+           MMSYSERR_NOERROR;
+}
+
+size_t LineWithId(const std::vector<MIXERLINEW>& sources, DWORD lineId)
+{
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i].dwLineID == lineId)
+            return i;
+    }
+    return kNoLine;
+}
+
+size_t LineAtSource(const std::vector<MIXERLINEW>& sources, DWORD sourceIndex)
+{
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i].dwSource == sourceIndex)
+            return i;
+    }
+    return kNoLine;
 }
 
 }  // namespace
@@ -50,7 +79,7 @@ bool ReadControlByType(HMIXER mixer, DWORD lineId, DWORD type, MIXERCONTROLW* co
 
 bool ReadMultiplexerValues(HMIXER mixer, const MIXERCONTROLW& multiplexer, MIXERCONTROLDETAILS_BOOLEAN* values)
 {
-    MIXERCONTROLDETAILS details = MultiplexerDetails(multiplexer, values);
+    MIXERCONTROLDETAILS details = MultiplexerDetails(multiplexer, sizeof(*values), values);
     return MixerApi().MixerGetControlDetails(AsObject(mixer), &details,
                                              MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) ==
            MMSYSERR_NOERROR;
@@ -58,8 +87,26 @@ bool ReadMultiplexerValues(HMIXER mixer, const MIXERCONTROLW& multiplexer, MIXER
 
 bool WriteMultiplexerValues(HMIXER mixer, const MIXERCONTROLW& multiplexer, MIXERCONTROLDETAILS_BOOLEAN* values)
 {
-    MIXERCONTROLDETAILS details = MultiplexerDetails(multiplexer, values);
+    MIXERCONTROLDETAILS details = MultiplexerDetails(multiplexer, sizeof(*values), values);
     return MixerApi().MixerSetControlDetails(AsObject(mixer), &details,
                                              MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==
            MMSYSERR_NOERROR;
+}
+
+std::vector<size_t> MultiplexerItemLines(HMIXER mixer, const MIXERCONTROLW& multiplexer,
+                                         const std::vector<MIXERLINEW>& sources)
+{
+    const DWORD items = multiplexer.cMultipleItems;
+    if (items > kMultiplexerItems)
+        return std::vector<size_t>(items, kNoLine);
+    MIXERCONTROLDETAILS_LISTTEXTW texts[kMultiplexerItems] = {};
+    const bool listed = ReadMultiplexerListText(mixer, multiplexer, texts);
+    std::vector<size_t> lines(items, kNoLine);
+    for (DWORD item = 0; item < items; ++item) {
+        if (listed)
+            lines[item] = LineWithId(sources, texts[item].dwParam1);
+        if (lines[item] == kNoLine)
+            lines[item] = LineAtSource(sources, items - 1 - item);
+    }
+    return lines;
 }

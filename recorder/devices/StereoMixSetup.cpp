@@ -3,9 +3,11 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <initializer_list>
+#include <vector>
 
 #include "MixerApi.h"
 #include "MixerControls.h"
@@ -21,8 +23,8 @@ const wchar_t kSwitchFailed[] = L"无法选中波形混音输出,请从控制面
 const DWORD kTableSize = 8;
 
 struct AnalogLine {
-    DWORD sourceIndex;
-    wchar_t name[MIXER_LONG_NAME_CHARS];
+    size_t line;  // in the destination's source lines as read
+    const wchar_t* name;
 };
 
 bool NameContains(const wchar_t* name, const wchar_t* word)
@@ -35,65 +37,72 @@ bool NameContains(const wchar_t* name, const wchar_t* word)
 
 // The analog line to record the playback mix from: the first stereo mix, else the first mono
 // mix, else the first analog line.
-DWORD ChooseAnalogLine(const AnalogLine* lines, DWORD count)
+size_t ChooseAnalogLine(const AnalogLine* lines, DWORD count)
 {
     for (const wchar_t* word : {L"STEREO", L"MONO"}) {
         for (DWORD i = 0; i < count; ++i) {
             if (NameContains(lines[i].name, word))
-                return lines[i].sourceIndex;
+                return lines[i].line;
         }
     }
-    return lines[0].sourceIndex;
+    return lines[0].line;
 }
 
-// Finds the recording source to switch to on one open mixer: the first wave-out line, else
-// an analog line. False when the mixer has neither.
-bool FindMixSource(HMIXER mixer, const MIXERLINEW& destination, DWORD* sourceIndex)
+// The destination's source lines that can be read, in order.
+std::vector<MIXERLINEW> ReadSourceLines(HMIXER mixer, const MIXERLINEW& destination)
 {
-    IMixerApi& api = MixerApi();
-    AnalogLine analog[kTableSize] = {};
-    DWORD analogCount = 0;
+    std::vector<MIXERLINEW> sources;
     for (DWORD index = 0; index < destination.cConnections; ++index) {
         MIXERLINEW source = {};
         source.cbStruct = sizeof(source);
         source.dwDestination = destination.dwDestination;
         source.dwSource = index;
-        if (api.MixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(mixer), &source,
-                                 MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE) != MMSYSERR_NOERROR)
-            continue;
+        if (MixerApi().MixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(mixer), &source,
+                                        MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE) == MMSYSERR_NOERROR)
+            sources.push_back(source);
+    }
+    return sources;
+}
+
+// The source line to record the playback mix from: the first wave-out line, else an analog
+// line. False when there is neither.
+bool FindMixSource(const std::vector<MIXERLINEW>& sources, size_t* chosen)
+{
+    AnalogLine analog[kTableSize] = {};
+    DWORD analogCount = 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const MIXERLINEW& source = sources[i];
         if (source.dwComponentType == MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT) {
-            *sourceIndex = index;
+            *chosen = i;
             return true;
         }
-        if (source.dwComponentType == MIXERLINE_COMPONENTTYPE_SRC_ANALOG && analogCount < kTableSize) {
-            AnalogLine& entry = analog[analogCount++];
-            entry.sourceIndex = index;
-            wcsncpy(entry.name, source.szName, MIXER_LONG_NAME_CHARS - 1);
-        }
+        if (source.dwComponentType == MIXERLINE_COMPONENTTYPE_SRC_ANALOG && analogCount < kTableSize)
+            analog[analogCount++] = {i, source.szName};
     }
     if (analogCount == 0)
         return false;
-    *sourceIndex = ChooseAnalogLine(analog, analogCount);
+    *chosen = ChooseAnalogLine(analog, analogCount);
     return true;
 }
 
-// Sets the destination's multiplexer to the item of sourceIndex; the multiplexer lists its
-// items in the reverse order of the source lines.
-bool SwitchMultiplexer(HMIXER mixer, const MIXERLINEW& destination, DWORD sourceIndex)
+// Sets the destination's multiplexer to the one item that selects the chosen source line.
+bool SwitchMultiplexer(HMIXER mixer, const MIXERLINEW& destination, const std::vector<MIXERLINEW>& sources,
+                       size_t chosen)
 {
     MIXERCONTROLW multiplexer;
     if (!ReadControlByType(mixer, destination.dwLineID, MIXERCONTROL_CONTROLTYPE_MUX, &multiplexer))
         return false;
-    const DWORD items = multiplexer.cMultipleItems;
-    if (items > kMultiplexerItems || sourceIndex >= items)
+    const std::vector<size_t> itemLines = MultiplexerItemLines(mixer, multiplexer, sources);
+    const auto item = std::find(itemLines.begin(), itemLines.end(), chosen);
+    if (item == itemLines.end())
         return false;
 
     MIXERCONTROLDETAILS_BOOLEAN values[kMultiplexerItems] = {};
     if (!ReadMultiplexerValues(mixer, multiplexer, values))
         return false;
-    for (DWORD i = 0; i < items; ++i)
+    for (DWORD i = 0; i < multiplexer.cMultipleItems; ++i)
         values[i].fValue = 0;
-    values[items - 1 - sourceIndex].fValue = 1;
+    values[item - itemLines.begin()].fValue = 1;
     return WriteMultiplexerValues(mixer, multiplexer, values);
 }
 
@@ -112,13 +121,16 @@ int SelectStereoMixSource()
         if (api.MixerOpen(&mixer, mixerId, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR)
             continue;
         MIXERLINEW destination;
-        DWORD sourceIndex = 0;
-        if (!ReadRecordingDestination(mixer, &destination) || !FindMixSource(mixer, destination, &sourceIndex)) {
+        std::vector<MIXERLINEW> sources;
+        if (ReadRecordingDestination(mixer, &destination))
+            sources = ReadSourceLines(mixer, destination);
+        size_t chosen = 0;
+        if (!FindMixSource(sources, &chosen)) {
             api.MixerClose(mixer);
             continue;
         }
         // This mixer is the one: whatever happens now, no other mixer is tried.
-        const bool switched = SwitchMultiplexer(mixer, destination, sourceIndex);
+        const bool switched = SwitchMultiplexer(mixer, destination, sources, chosen);
         if (!switched)
             AfxMessageBox(kSwitchFailed, MB_OK);
         api.MixerClose(mixer);

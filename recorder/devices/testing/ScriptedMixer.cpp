@@ -230,9 +230,47 @@ MMRESULT ScriptedMixer::MixerGetLineControls(HMIXEROBJ object, MIXERLINECONTROLS
 
 MMRESULT ScriptedMixer::MixerGetControlDetails(HMIXEROBJ object, MIXERCONTROLDETAILS* details, DWORD flags)
 {
-    if ((flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) != MIXER_GETCONTROLDETAILSF_VALUE)
+    switch (flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) {
+    case MIXER_GETCONTROLDETAILSF_VALUE:
+        return ControlValues(object, details, flags, false);
+    case MIXER_GETCONTROLDETAILSF_LISTTEXT:
+        return MultiplexerListText(object, details, flags);
+    default:
         return MMSYSERR_NOTSUPPORTED;
-    return ControlValues(object, details, flags, false);
+    }
+}
+
+MMRESULT ScriptedMixer::MultiplexerListText(HMIXEROBJ object, MIXERCONTROLDETAILS* details, DWORD flags)
+{
+    UINT mixerId = 0;
+    ScriptedMixerDevice* mixer = OpenMixer(object, flags, &mixerId);
+    if (!mixer)
+        return MMSYSERR_INVALHANDLE;
+    if (!details || details->cbStruct != sizeof(MIXERCONTROLDETAILS) ||
+        details->cbDetails != sizeof(MIXERCONTROLDETAILS_LISTTEXTW) || !details->paDetails)
+        return MMSYSERR_INVALPARAM;
+    valueRequests.push_back({mixerId, details->dwControlID, details->cChannels, details->cMultipleItems, false, true});
+    // Only the multiplexer has items; a uniform control lists them for one channel.
+    if (details->dwControlID != kMultiplexerControlId || !mixer->hasMultiplexer)
+        return MIXERR_INVALCONTROL;
+    const DWORD items = static_cast<DWORD>(mixer->multiplexer.size());
+    if (details->cChannels != 1 || details->cMultipleItems != items)
+        return MMSYSERR_INVALPARAM;
+    if (mixer->multiplexerLineIds.empty())
+        return MMSYSERR_NOTSUPPORTED;
+    auto* texts = static_cast<MIXERCONTROLDETAILS_LISTTEXTW*>(details->paDetails);
+    for (DWORD item = 0; item < items; ++item) {
+        MIXERCONTROLDETAILS_LISTTEXTW& text = texts[item];
+        text = {};
+        text.dwParam1 = item < mixer->multiplexerLineIds.size() ? mixer->multiplexerLineIds[item] : 0;
+        for (const ScriptedLine& source : mixer->sources) {
+            if (source.lineId == text.dwParam1) {
+                text.dwParam2 = source.componentType;
+                FillName(text.szName, source.name);
+            }
+        }
+    }
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT ScriptedMixer::MixerSetControlDetails(HMIXEROBJ object, MIXERCONTROLDETAILS* details, DWORD flags)
@@ -251,7 +289,7 @@ MMRESULT ScriptedMixer::ControlValues(HMIXEROBJ object, MIXERCONTROLDETAILS* det
     if (!details || details->cbStruct != sizeof(MIXERCONTROLDETAILS) || details->cbDetails != sizeof(DWORD) ||
         !details->paDetails || details->cChannels == 0)
         return MMSYSERR_INVALPARAM;
-    valueRequests.push_back({mixerId, details->dwControlID, details->cChannels, details->cMultipleItems, write});
+    valueRequests.push_back({mixerId, details->dwControlID, details->cChannels, details->cMultipleItems, write, false});
     DWORD* values = static_cast<DWORD*>(details->paDetails);
 
     if (details->dwControlID == kMultiplexerControlId && mixer->hasMultiplexer) {

@@ -1,7 +1,7 @@
 #pragma once
 // A mixer interface that plays a scripted machine: waveIn devices, each with the mixer it
 // belongs to, and mixers with a recording destination, its source lines, their VOLUME
-// controls and a recording multiplexer. While alive it is the mixer of the device code.
+// controls and a recording multiplexer, with or without the list text of its items. While alive it is the mixer of the device code.
 //
 // It answers like winmm, and like winmm it insists on well-formed requests: structure sizes,
 // the handle-type and query flags, the capture format with no callback at the probe open, a
@@ -51,6 +51,9 @@ struct ScriptedMixerDevice {
     std::vector<ScriptedLine> sources;
     bool hasMultiplexer = false;
     std::vector<BOOL> multiplexer;  // one value per item, in the multiplexer's own order
+    // The line id that each item's list text names (dwParam1), in the multiplexer's own
+    // order; an item past the end names none (0). Empty: the driver gives no list text.
+    std::vector<DWORD> multiplexerLineIds;
     bool multiplexerUnreadable = false;
     bool multiplexerUnwritable = false;
 };
@@ -79,6 +82,7 @@ public:
         DWORD channels;
         DWORD items;
         bool write;
+        bool listText;
     };
     std::vector<ValueRequest> valueRequests;
     std::vector<UINT> mixerOpens;  // mixer ids, in the order opened
@@ -108,6 +112,7 @@ public:
 private:
     ScriptedMixerDevice* OpenMixer(HMIXEROBJ object, DWORD flags, UINT* mixerId);
     MMRESULT ControlValues(HMIXEROBJ object, MIXERCONTROLDETAILS* details, DWORD flags, bool write);
+    MMRESULT MultiplexerListText(HMIXEROBJ object, MIXERCONTROLDETAILS* details, DWORD flags);
 
     IMixerApi* m_previous;
     UINT_PTR m_nextHandle = 0x1000;

@@ -42,7 +42,14 @@ void OneDevice(ScriptedMixer& machine, const std::wstring& name, std::vector<Scr
     machine.mixers[0].sources = std::move(sources);
 }
 
-// The controller a device panel makes for the machine's first recording device.
+// A card whose recording destination has a microphone (line id 1, level 100), a line-in (2,
+// 200) and a CD line (3, 300), each with a VOLUME control of one channel.
+void ThreeLineCard(ScriptedMixer& machine)
+{
+    OneDevice(machine, L"Card",
+              {Source(1, kMic, L"Mic", {100}), Source(2, kLineIn, L"Line", {200}), Source(3, kCd, L"CD", {300})});
+}
+
 // The devices a fresh scan of the installed mixer finds.
 std::vector<DeviceRecord> ScanDevices()
 {
@@ -131,27 +138,33 @@ TEST(CInputVolumeController, CurrentSourceIsTheLineTheMultiplexerSelects)
         const char* what;
         bool hasMultiplexer;
         std::vector<BOOL> items;
+        std::vector<DWORD> listedLines;  // the line id in each item's list text; empty: none
         bool unreadable;
         UINT source;
         DWORD currentLine;
     } cases[] = {
-        {"item 0 of three selects source 2", true, {1, 0, 0}, false, 2, 3},
-        {"item 1 of three selects source 1", true, {0, 1, 0}, false, 1, 2},
-        {"item 2 of three selects source 0", true, {0, 0, 1}, false, 0, 1},
-        {"no item set: source 0", true, {0, 0, 0}, false, 0, 1},
-        {"no multiplexer: the last loaded control stays", false, {}, false, 0, 3},
-        {"an unreadable multiplexer: the last loaded control stays", true, {1, 0, 0}, true, 0, 3},
-        {"more than eight items: taken as no multiplexer", true, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, 0, 3},
-        {"a source beyond the device's lines: taken as no selection", true, {1, 0, 0, 0, 0}, false, 0, 3},
+        {"item 0 of three selects source 2", true, {1, 0, 0}, {}, false, 2, 3},
+        {"item 1 of three selects source 1", true, {0, 1, 0}, {}, false, 1, 2},
+        {"item 2 of three selects source 0", true, {0, 0, 1}, {}, false, 0, 1},
+        {"no item set: source 0", true, {0, 0, 0}, {}, false, 0, 1},
+        {"no multiplexer: the last loaded control stays", false, {}, {}, false, 0, 3},
+        {"an unreadable multiplexer: the last loaded control stays", true, {1, 0, 0}, {}, true, 0, 3},
+        {"more than eight items: taken as no multiplexer", true, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, false, 0, 3},
+        {"a source beyond the device's lines: taken as no selection", true, {1, 0, 0, 0, 0}, {}, false, 0, 3},
+        {"items listed in reverse order name the lines their places say", true, {1, 0, 0}, {3, 2, 1}, false, 2, 3},
+        {"a driver listing its items in source order: item 0 is the microphone", true, {1, 0, 0}, {1, 2, 3}, false,
+         0, 1},
+        {"items listed in no order: item 2 names the line-in", true, {0, 0, 1}, {3, 1, 2}, false, 1, 2},
+        {"an item whose list text names no line is taken by its place", true, {0, 1, 0}, {1, 0, 3}, false, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedOsVersion xp(5, 1);
         ScriptedMixer machine;
-        OneDevice(machine, L"Card",
-                  {Source(1, kMic, L"Mic", {100}), Source(2, kLineIn, L"Line", {200}), Source(3, kCd, L"CD", {300})});
+        ThreeLineCard(machine);
         machine.mixers[0].hasMultiplexer = c.hasMultiplexer;
         machine.mixers[0].multiplexer = c.items;
+        machine.mixers[0].multiplexerLineIds = c.listedLines;
         machine.mixers[0].multiplexerUnreadable = c.unreadable;
         auto controller = ControllerForFirstDevice();
         ASSERT_TRUE(controller);
@@ -164,19 +177,48 @@ TEST(CInputVolumeController, CurrentSourceIsTheLineTheMultiplexerSelects)
     }
 }
 
-TEST(CInputVolumeController, ASourceWithoutVolumeControlIsSelectedButKeepsTheCurrentControl)
+// The slider drives the control of the line the multiplexer selects, wherever lines without
+// a VOLUME control stand, and nothing when the selected line has none of its own.
+TEST(CInputVolumeController, TheSliderDrivesTheSelectedLineOnly)
 {
-    ScopedOsVersion xp(5, 1);
-    ScriptedMixer machine;
-    ScriptedLine cd = Source(3, kCd, L"CD", {300});
-    cd.hasVolume = false;
-    OneDevice(machine, L"Card", {Source(1, kMic, L"Mic", {100}), Source(2, kLineIn, L"Line", {200}), cd});
-    machine.mixers[0].hasMultiplexer = true;
-    machine.mixers[0].multiplexer = {1, 0, 0};
-    auto controller = ControllerForFirstDevice();
-    ASSERT_TRUE(controller);
-    EXPECT_EQ(controller->GetCurrentSource(), 2u);
-    EXPECT_EQ(controller->current, controller->controls[1].get());
+    struct {
+        const char* what;
+        DWORD lineWithoutVolume;
+        std::vector<BOOL> items;
+        DWORD drivenLine;  // 0: none
+    } cases[] = {
+        {"the line-in selected after a microphone without volume", 1, {0, 1, 0}, 2},
+        {"the CD selected after a microphone without volume", 1, {1, 0, 0}, 3},
+        {"the microphone selected before a line-in without volume", 2, {0, 0, 1}, 1},
+        {"the CD selected after a line-in without volume", 2, {1, 0, 0}, 3},
+        {"the line-in selected before a CD without volume", 3, {0, 1, 0}, 2},
+        {"the CD without volume selected", 3, {1, 0, 0}, 0},
+        {"the microphone without volume selected", 1, {0, 0, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedOsVersion xp(5, 1);
+        ScriptedMixer machine;
+        ThreeLineCard(machine);
+        machine.mixers[0].sources[c.lineWithoutVolume - 1].hasVolume = false;
+        machine.mixers[0].hasMultiplexer = true;
+        machine.mixers[0].multiplexer = c.items;
+        auto controller = ControllerForFirstDevice();
+        ASSERT_TRUE(controller);
+        controller->GetCurrentSource();
+
+        // As the window hands a moved slider on: to the current control, when there is one.
+        if (controller->current)
+            controller->SetLevel(controller->current, 777.0f);
+        std::vector<DWORD> expected = {100, 200, 300};
+        if (c.drivenLine)
+            expected[c.drivenLine - 1] = 777;
+        std::vector<DWORD> volumes;
+        for (const ScriptedLine& line : machine.mixers[0].sources)
+            volumes.push_back(line.volume.at(0));
+        EXPECT_EQ(volumes, expected);
+        EXPECT_EQ(Writes(machine), c.drivenLine ? 1u : 0u);
+    }
 }
 
 TEST(CInputVolumeController, SetLevelOnTheMixerWritesTheTruncatedValueToEveryChannel)

@@ -39,6 +39,13 @@ std::vector<ScriptedLine> AuxLines(int n)
     return lines;
 }
 
+// The mixer with list text for its multiplexer's items, naming these line ids in item order.
+ScriptedMixerDevice Listed(ScriptedMixerDevice mixer, std::vector<DWORD> lineIds)
+{
+    mixer.multiplexerLineIds = std::move(lineIds);
+    return mixer;
+}
+
 std::vector<ScriptedLine> With(std::vector<ScriptedLine> lines, const ScriptedLine& line)
 {
     lines.push_back(line);
@@ -129,6 +136,24 @@ std::vector<SwitchCase> SwitchCases()
         c.mixers[0].multiplexerUnwritable = true;
         cases.push_back(c);
     }
+    {
+        const std::vector<ScriptedLine> fourLines = {ScriptedSource(1, kMic, L"Mic"), ScriptedSource(2, kWaveOut, L"Wave"),
+                                                     ScriptedSource(3, kLineIn, L"Line"), ScriptedSource(4, kCd, L"CD")};
+        cases.push_back({"items listed in reverse order: the wave-out line's item is where its place says",
+                         {Listed(Mixer(fourLines, 4), {4, 3, 2, 1})}, 1, none, {{0, 0, 1, 0}}});
+        cases.push_back({"a driver listing its items in source order: the wave-out line's own item is set",
+                         {Listed(Mixer(fourLines, 4), {1, 2, 3, 4})}, 1, none, {{0, 1, 0, 0}}});
+        cases.push_back({"items listed in no order", {Listed(Mixer(fourLines, 4), {3, 1, 4, 2})}, 1, none,
+                         {{0, 0, 0, 1}}});
+        cases.push_back({"an item whose list text names no line is taken by its place",
+                         {Listed(Mixer(fourLines, 4), {0, 0, 0, 0})}, 1, none, {{0, 0, 1, 0}}});
+    }
+    cases.push_back({"a wave-out line past eight analog lines, named by an item of a multiplexer of eight",
+                     {Listed(Mixer(With(AuxLines(9), ScriptedSource(10, kWaveOut, L"Wave")), 8), {1, 2, 10, 3, 4, 5, 6, 7})},
+                     1, none, {{0, 0, 1, 0, 0, 0, 0, 0}}});
+    cases.push_back({"no item names the chosen line: failure",
+                     {Listed(Mixer({ScriptedSource(1, kMic, L"Mic"), ScriptedSource(2, kWaveOut, L"Wave")}, 1), {1})},
+                     0, {kSwitchFailed}, {{1}}});
     cases.push_back({"no mixer at all", {}, 1, {kNoMixer}, {}});
     cases.push_back({"no mix line on any mixer",
                      {Mixer({ScriptedSource(1, kMic, L"Mic")}, 1), Mixer({ScriptedSource(1, kCd, L"CD")}, 1)},
