@@ -9,7 +9,6 @@
 #include <objbase.h>
 
 #include "CaptureEndpointSetup.h"
-#include "EndpointPolicy.h"
 #include "EndpointPolicyTestServer.h"
 #include "ScopedOsVersion.h"
 #include "ThreadApartment.h"
@@ -88,13 +87,13 @@ public:
         m_calls = Function<PolicyServerCallsFn>("PolicyServerCalls");
         m_default = Function<PolicyServerConsoleDefaultFn>("PolicyServerConsoleDefault");
         m_live = Function<PolicyServerLiveObjectsFn>("PolicyServerLiveObjects");
-        for (const CLSID* classId : {&CLSID_EndpointPolicy, &CLSID_EndpointPolicy60})
+        for (const CLSID* classId : {&kClassEndpointPolicy, &kClassEndpointPolicy60})
             Register(*classId, path);
         m_reset();
     }
     ~PolicyServer()
     {
-        for (const CLSID* classId : {&CLSID_EndpointPolicy, &CLSID_EndpointPolicy60})
+        for (const CLSID* classId : {&kClassEndpointPolicy, &kClassEndpointPolicy60})
             RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(*classId).c_str());
         if (m_module)
             FreeLibrary(m_module);
@@ -174,12 +173,12 @@ TEST(EnableAllCaptureEndpoints, EveryCaptureEndpointIsMadeVisibleAndTheConsoleDe
         const IID* iid;
         const wchar_t* apartment;
     } cases[] = {
-        {"Windows 7 on a thread without apartment", 6, 1, false, false, &CLSID_EndpointPolicy, &IID_IEndpointPolicy,
+        {"Windows 7 on a thread without apartment", 6, 1, false, false, &kClassEndpointPolicy, &kInterfaceEndpointPolicy,
          L"MTA"},
-        {"Windows 10 on a thread in a single-threaded apartment", 10, 0, true, false, &CLSID_EndpointPolicy,
-         &IID_IEndpointPolicy, L"STA"},
-        {"Windows Vista", 6, 0, false, false, &CLSID_EndpointPolicy60, &IID_IEndpointPolicy60, L"MTA"},
-        {"the last endpoint refuses", 6, 1, true, true, &CLSID_EndpointPolicy, &IID_IEndpointPolicy, L"STA"},
+        {"Windows 10 on a thread in a single-threaded apartment", 10, 0, true, false, &kClassEndpointPolicy,
+         &kInterfaceEndpointPolicy, L"STA"},
+        {"Windows Vista", 6, 0, false, false, &kClassEndpointPolicy60, &kInterfaceEndpointPolicy60, L"MTA"},
+        {"the last endpoint refuses", 6, 1, true, true, &kClassEndpointPolicy, &kInterfaceEndpointPolicy, L"STA"},
     };
     PolicyServer server;
     for (const auto& c : cases) {
@@ -249,7 +248,7 @@ TEST(SetDefaultCaptureEndpoint, ReturnsTheResultOfTheSetDefaultCall)
 
 TEST(EnableAllCaptureEndpoints, WithoutThePolicyClassesNothingChangesAndNothingIsSaid)
 {
-    for (const CLSID* classId : {&CLSID_EndpointPolicy, &CLSID_EndpointPolicy60}) {
+    for (const CLSID* classId : {&kClassEndpointPolicy, &kClassEndpointPolicy60}) {
         HKEY key = nullptr;
         ASSERT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, ClassKey(*classId).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS)
             << "the policy classes must not be registered for this test";

@@ -1,19 +1,21 @@
 // An in-process server for the two endpoint-policy classes that records what it is asked,
-// for the tests of the capture-endpoint set-up. It declares the interfaces the way the
-// program does and answers every slot: a call to one that the program should not use is
-// recorded as well.
+// for the tests of the capture-endpoint set-up. It lays out the interfaces' tables of
+// functions by its own slot numbers, apart from the program's declarations, and answers
+// every slot: a call to one that the program should not use is recorded as well.
 
 #include <windows.h>
+#include <mmdeviceapi.h>
 #include <objbase.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 #include <mutex>
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 
-#include "EndpointPolicy.h"
 #include "EndpointPolicyTestServer.h"
 #include "SingleInterface.h"
 #include "ThreadApartment.h"
@@ -49,54 +51,119 @@ int CopyOut(const std::wstring& text, wchar_t* buffer, int count)
     return static_cast<int>(text.size());
 }
 
-template <typename Policy, const IID& PolicyId>
-class PolicyObject : public SingleInterface<Policy, PolicyId> {
-public:
-    PolicyObject() { InterlockedIncrement(&g_liveObjects); }
-    ~PolicyObject() override { InterlockedDecrement(&g_liveObjects); }
+// Where the operations sit in each policy interface's table of functions, counted from
+// QueryInterface at 0, as the system lays the interfaces out: IUnknown's three, the
+// operations the program never calls (nine on 6.0, ten later), then SetDefault and
+// SetVisibility. Numbered here rather than taken from the program's declarations, so that a
+// slot shifted there reaches the wrong function here and shows in the record.
+struct PolicyLayout {
+    const IID* interfaceId;
+    size_t setDefault;
+    size_t setVisibility;
+};
+const PolicyLayout kPolicy60Layout = {&kInterfaceEndpointPolicy60, 12, 13};
+const PolicyLayout kPolicyLayout = {&kInterfaceEndpointPolicy, 13, 14};
 
-    HRESULT STDMETHODCALLTYPE Unused0() override { return Unused(0); }
-    HRESULT STDMETHODCALLTYPE Unused1() override { return Unused(1); }
-    HRESULT STDMETHODCALLTYPE Unused2() override { return Unused(2); }
-    HRESULT STDMETHODCALLTYPE Unused3() override { return Unused(3); }
-    HRESULT STDMETHODCALLTYPE Unused4() override { return Unused(4); }
-    HRESULT STDMETHODCALLTYPE Unused5() override { return Unused(5); }
-    HRESULT STDMETHODCALLTYPE Unused6() override { return Unused(6); }
-    HRESULT STDMETHODCALLTYPE Unused7() override { return Unused(7); }
-    HRESULT STDMETHODCALLTYPE Unused8() override { return Unused(8); }
+// Every table has more slots than either interface, so that a call past its end is recorded
+// as well rather than jumping nowhere.
+const size_t kSlots = 20;
 
-    HRESULT STDMETHODCALLTYPE SetDefault(LPCWSTR endpointId, ERole role) override
-    {
-        const std::wstring id = endpointId ? endpointId : L"(null)";
-        Record(L"SetDefault " + id + L" " + std::to_wstring(role) + L" " + ThreadApartment());
-        std::lock_guard<std::mutex> lock(g_lock);
-        if (g_refused.count(id))
-            return kPolicyServerRefusal;
-        if (role == eConsole)
-            g_consoleDefault = id;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetVisibility(LPCWSTR endpointId, INT visible) override
-    {
-        Record(L"SetVisibility " + std::wstring(endpointId ? endpointId : L"(null)") + L" " +
-               std::to_wstring(visible) + L" " + ThreadApartment());
-        return S_OK;
-    }
+using AnyFunction = void (*)();
 
-protected:
-    HRESULT Unused(int slot)
-    {
-        Record(L"slot " + std::to_wstring(slot));
-        return E_NOTIMPL;
-    }
+// A policy object as COM lays objects out: its table of functions first.
+struct PolicyObject {
+    const AnyFunction* table;
+    LONG references;
+    const PolicyLayout* layout;
 };
 
-// The interface after 6.0 has one slot more before the two the program uses.
-class Policy : public PolicyObject<IEndpointPolicy, IID_IEndpointPolicy> {
-public:
-    HRESULT STDMETHODCALLTYPE Unused9() override { return Unused(9); }
-};
-using Policy60 = PolicyObject<IEndpointPolicy60, IID_IEndpointPolicy60>;
+HRESULT STDMETHODCALLTYPE QueryInterfaceSlot(PolicyObject* self, REFIID iid, void** object);
+
+ULONG STDMETHODCALLTYPE AddRefSlot(PolicyObject* self)
+{
+    return InterlockedIncrement(&self->references);
+}
+
+ULONG STDMETHODCALLTYPE ReleaseSlot(PolicyObject* self)
+{
+    const LONG left = InterlockedDecrement(&self->references);
+    if (left == 0) {
+        delete self;
+        InterlockedDecrement(&g_liveObjects);
+    }
+    return left;
+}
+
+HRESULT STDMETHODCALLTYPE SetDefaultSlot(PolicyObject*, LPCWSTR endpointId, ERole role)
+{
+    const std::wstring id = endpointId ? endpointId : L"(null)";
+    Record(L"SetDefault " + id + L" " + std::to_wstring(role) + L" " + ThreadApartment());
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_refused.count(id))
+        return kPolicyServerRefusal;
+    if (role == eConsole)
+        g_consoleDefault = id;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SetVisibilitySlot(PolicyObject*, LPCWSTR endpointId, INT visible)
+{
+    Record(L"SetVisibility " + std::wstring(endpointId ? endpointId : L"(null)") + L" " + std::to_wstring(visible) +
+           L" " + ThreadApartment());
+    return S_OK;
+}
+
+// Any other slot: recorded, as the program should never call it.
+template <size_t Slot>
+HRESULT STDMETHODCALLTYPE UnusedSlot(PolicyObject*)
+{
+    Record(L"slot " + std::to_wstring(Slot));
+    return E_NOTIMPL;
+}
+
+template <size_t... Slot>
+std::array<AnyFunction, kSlots> UnusedTable(std::index_sequence<Slot...>)
+{
+    return {reinterpret_cast<AnyFunction>(&UnusedSlot<Slot>)...};
+}
+
+std::array<AnyFunction, kSlots> TableFor(const PolicyLayout& layout)
+{
+    std::array<AnyFunction, kSlots> table = UnusedTable(std::make_index_sequence<kSlots>());
+    table[0] = reinterpret_cast<AnyFunction>(&QueryInterfaceSlot);
+    table[1] = reinterpret_cast<AnyFunction>(&AddRefSlot);
+    table[2] = reinterpret_cast<AnyFunction>(&ReleaseSlot);
+    table[layout.setDefault] = reinterpret_cast<AnyFunction>(&SetDefaultSlot);
+    table[layout.setVisibility] = reinterpret_cast<AnyFunction>(&SetVisibilitySlot);
+    return table;
+}
+
+const std::array<AnyFunction, kSlots> g_policy60Table = TableFor(kPolicy60Layout);
+const std::array<AnyFunction, kSlots> g_policyTable = TableFor(kPolicyLayout);
+
+HRESULT STDMETHODCALLTYPE QueryInterfaceSlot(PolicyObject* self, REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, *self->layout->interfaceId)) {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRefSlot(self);
+    *object = self;
+    return S_OK;
+}
+
+// A new policy object of the class, with one reference for the caller.
+PolicyObject* CreatePolicy(const CLSID& classId)
+{
+    const bool vista = IsEqualCLSID(classId, kClassEndpointPolicy60);
+    auto* policy = new (std::nothrow)
+        PolicyObject{vista ? g_policy60Table.data() : g_policyTable.data(), 1, vista ? &kPolicy60Layout : &kPolicyLayout};
+    if (policy)
+        InterlockedIncrement(&g_liveObjects);
+    return policy;
+}
 
 class Factory final : public SingleInterface<IClassFactory, IID_IClassFactory> {
 public:
@@ -111,15 +178,11 @@ public:
         Record(L"create " + Text(m_classId) + L" " + Text(iid));
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        IUnknown* created = nullptr;
-        if (m_classId == CLSID_EndpointPolicy)
-            created = new (std::nothrow) Policy;
-        else
-            created = new (std::nothrow) Policy60;
+        PolicyObject* created = CreatePolicy(m_classId);
         if (!created)
             return E_OUTOFMEMORY;
-        const HRESULT hr = created->QueryInterface(iid, object);
-        created->Release();
+        const HRESULT hr = QueryInterfaceSlot(created, iid, object);
+        ReleaseSlot(created);
         return hr;
     }
 
@@ -134,7 +197,7 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID classId, REFIID iid
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    if (classId != CLSID_EndpointPolicy && classId != CLSID_EndpointPolicy60)
+    if (!IsEqualCLSID(classId, kClassEndpointPolicy) && !IsEqualCLSID(classId, kClassEndpointPolicy60))
         return CLASS_E_CLASSNOTAVAILABLE;
     auto* factory = new (std::nothrow) Factory(classId);
     if (!factory)
