@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <utility>
+
 #include "WindowTestIds.h"
 #include "afxstr.h"
 
@@ -58,4 +61,69 @@ TEST(CString, LoadStringReadsTheResourceModulesStrings)
     EXPECT_EQ(text, L"unchanged");
     EXPECT_TRUE(text.LoadString(IDS_TEST_ABOUT));
     EXPECT_EQ(text, L"About Larkdeck...");
+}
+
+// Code written for MFC reads a CString's bytes as the address of its text.
+TEST(CString, IsOnePointerToItsText)
+{
+    static_assert(sizeof(CString) == sizeof(const wchar_t*), "a CString is one pointer");
+    CString grown(L"a");
+    for (int i = 0; i < 100; ++i)
+        grown += L"bc";
+    const CString samples[] = {CString(), CString(L""), CString(L"abc"), CString(grown), CString(L'x', 3)};
+    for (const CString& s : samples) {
+        const wchar_t* bytes = *reinterpret_cast<const wchar_t* const*>(&s);
+        EXPECT_EQ(bytes, s.GetString());
+        EXPECT_EQ(wcslen(bytes), static_cast<size_t>(s.GetLength()));
+    }
+    EXPECT_EQ(grown.GetLength(), 201);
+}
+
+TEST(CString, FormatTakesCStringArgumentsAsTheirText)
+{
+    const CString path(L"C:\\out\\a.mp3");
+    const CString empty;
+    CString s;
+    s.Format(L"%s", path);
+    EXPECT_STREQ(s, L"C:\\out\\a.mp3");
+    s.Format(L"[%s|%s|%s|%d]", empty, path, L"plain", 7);
+    EXPECT_STREQ(s, L"[|C:\\out\\a.mp3|plain|7]");
+    s.AppendFormat(L" %s", CString(L"more"));
+    EXPECT_STREQ(s, L"[|C:\\out\\a.mp3|plain|7] more");
+    // The string's own text as an argument: formatted before it is replaced.
+    s = L"ab";
+    s.Format(L"%s-%s", s, s);
+    EXPECT_STREQ(s, L"ab-ab");
+}
+
+TEST(CString, CopiesOwnTheirTextAndAliasedSourcesStayValid)
+{
+    CString original(L"song");
+    CString copy(original);
+    copy.SetAt(0, L'S');
+    EXPECT_STREQ(original, L"song");
+    EXPECT_STREQ(copy, L"Song");
+
+    CString moved(std::move(copy));
+    EXPECT_STREQ(moved, L"Song");
+    copy = L"reused";
+    EXPECT_STREQ(copy, L"reused");
+
+    CString twice(L"la");
+    for (int i = 0; i < 6; ++i)
+        twice += twice;
+    EXPECT_EQ(twice.GetLength(), 128);
+    EXPECT_EQ(twice.Find(L"lal"), 0);
+    EXPECT_EQ(twice.ReverseFind(L'l'), 126);
+
+    CString tail(L"C:\\music\\song.mp3");
+    tail = tail.GetString() + 9;
+    EXPECT_STREQ(tail, L"song.mp3");
+
+    CString copied;
+    copied = tail;
+    tail.Empty();
+    EXPECT_TRUE(tail.IsEmpty());
+    EXPECT_STREQ(copied, L"song.mp3");
+    EXPECT_THROW(tail.GetAt(0), std::out_of_range);
 }
