@@ -1,19 +1,47 @@
 #pragma once
 // CMap: MFC's hash map template, as far as the deliverables use it. Header-only.
-// Keys are hashed with HashKey (the key's value shifted right by four, as MFC does for
-// integral and pointer keys) into a fixed number of buckets, 17 unless InitHashTable says
+// Keys are hashed with HashKey into a fixed number of buckets, 17 unless InitHashTable says
 // otherwise; each bucket is a chain of nodes.
 
 #include <windows.h>
 #include <cstdint>
 #include <forward_list>
+#include <type_traits>
 #include <vector>
 
-// For integral and pointer keys; other key types need an overload of their own.
+#include "afxstr.h"
+
+// Text hashes by its characters, so that equal texts at two addresses are one key.
+template <typename CHAR>
+inline UINT AfxHashText(const CHAR* text)
+{
+    UINT hash = 0;
+    if (text != nullptr)
+        for (; *text != 0; ++text)
+            hash = (hash << 5) + hash + static_cast<UINT>(static_cast<std::make_unsigned_t<CHAR>>(*text));
+    return hash;
+}
+
+// Integral, enumeration and pointer keys hash by their value shifted right by four, as MFC
+// does; pointers to characters are text. Any other key type needs a HashKey of its own: an
+// overload beside the key type (CMap calls HashKey unqualified, so argument-dependent lookup
+// finds it) or a specialisation of this template.
 template <typename ARG_KEY>
 inline UINT HashKey(ARG_KEY key)
 {
-    return static_cast<UINT>((uintptr_t)key >> 4);
+    using Pointee = std::remove_cv_t<std::remove_pointer_t<ARG_KEY>>;
+    if constexpr (std::is_pointer_v<ARG_KEY> && (std::is_same_v<Pointee, wchar_t> || std::is_same_v<Pointee, char>)) {
+        return AfxHashText(key);
+    } else {
+        static_assert(std::is_integral_v<ARG_KEY> || std::is_enum_v<ARG_KEY> || std::is_pointer_v<ARG_KEY>,
+                      "CMap needs a HashKey overload for this key type");
+        return static_cast<UINT>((uintptr_t)key >> 4);
+    }
+}
+
+inline UINT HashKey(const CString& key)
+{
+    return AfxHashText(key.GetString());
 }
 
 template <typename KEY, typename ARG_KEY, typename VALUE, typename ARG_VALUE>
@@ -88,7 +116,7 @@ private:
         VALUE value;
     };
 
-    size_t Bucket(ARG_KEY key) const { return HashKey<ARG_KEY>(key) % m_hashSize; }
+    size_t Bucket(ARG_KEY key) const { return HashKey(key) % m_hashSize; }
 
     const Node* Find(ARG_KEY key) const
     {

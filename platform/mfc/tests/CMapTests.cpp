@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "afxtempl.h"
 
 using HandleMap = CMap<HWND, HWND, int*, int*>;
@@ -61,4 +63,64 @@ TEST(CMap, HashTableSizeChangesOnlyWhileEmpty)
     map[1] = 1;
     map.InitHashTable(7);
     EXPECT_EQ(map.GetHashTableSize(), 101u);
+}
+
+// Device names as the recorder keys them: each text once in its own buffer, then looked up,
+// counted and removed through copies at other addresses.
+template <typename ARG_KEY>
+void ExpectEqualTextsAreOneKey()
+{
+    const wchar_t* const names[] = {L"Microphone", L"Stereo Mix", L"Line In", L"virtual-audio-capturer",
+                                    L"Monitor of Null Output", L"PulseAudio Input", L"", L"\x9EA6\x514B\x98CE"};
+    CMap<CString, ARG_KEY, int, int> map;
+    for (const wchar_t* name : names)
+        map.SetAt(CString(name), 1);
+    ASSERT_EQ(map.GetCount(), static_cast<INT_PTR>(std::size(names)));
+    for (const wchar_t* name : names) {
+        const CString elsewhere(name);
+        int value = 0;
+        EXPECT_TRUE(map.Lookup(elsewhere, value)) << elsewhere.str();
+        map[elsewhere] += 1;
+    }
+    EXPECT_EQ(map.GetCount(), static_cast<INT_PTR>(std::size(names)));
+    for (const wchar_t* name : names) {
+        int value = 0;
+        EXPECT_TRUE(map.Lookup(CString(name), value) && value == 2) << name;
+        EXPECT_TRUE(map.RemoveKey(CString(name))) << name;
+    }
+    EXPECT_TRUE(map.IsEmpty());
+}
+
+TEST(CMap, EqualTextsAtTwoAddressesAreOneKey)
+{
+    ExpectEqualTextsAreOneKey<LPCTSTR>();
+    ExpectEqualTextsAreOneKey<const CString&>();
+}
+
+namespace names {
+// A key type of a caller's own, equal regardless of case, with the HashKey that goes with it.
+struct NoCase {
+    CString text;
+};
+bool operator==(const NoCase& a, const NoCase& b)
+{
+    return a.text.CompareNoCase(b.text) == 0;
+}
+UINT HashKey(const NoCase& key)
+{
+    CString upper(key.text);
+    return ::HashKey(upper.MakeUpper());
+}
+} // namespace names
+
+TEST(CMap, KeyTypeOfTheCallerHashesWithItsOwnHashKey)
+{
+    CMap<names::NoCase, const names::NoCase&, int, int> map;
+    const wchar_t* const spellings[] = {L"Stereo Mix", L"STEREO MIX", L"stereo mix", L"sTeReO mIx"};
+    for (const wchar_t* spelling : spellings)
+        map[names::NoCase{spelling}] += 1;
+    EXPECT_EQ(map.GetCount(), 1);
+    int value = 0;
+    EXPECT_TRUE(map.Lookup(names::NoCase{L"Stereo MIX"}, value));
+    EXPECT_EQ(value, 4);
 }
