@@ -45,6 +45,7 @@ public:
     operator HFONT() const { return static_cast<HFONT>(m_hObject); }
     static CFont* FromHandle(HFONT hFont);
 
+    // FALSE, and nothing made, when this object holds a handle already.
     BOOL CreateFontIndirect(const LOGFONTW* lpLogFont);
     int GetLogFont(LOGFONTW* pLogFont) const;
 };
@@ -57,6 +58,7 @@ public:
     operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
     static CBrush* FromHandle(HBRUSH hBrush);
 
+    // FALSE, and nothing made, when this object holds a handle already.
     BOOL CreateSolidBrush(COLORREF crColor);
 };
 

@@ -92,9 +92,10 @@ CFont* CFont::FromHandle(HFONT hFont)
     return static_cast<CFont*>(CGdiObject::FromHandle(hFont));
 }
 
+// An object that holds a handle already keeps it: nothing is made that it could not attach.
 BOOL CFont::CreateFontIndirect(const LOGFONTW* lpLogFont)
 {
-    return Attach(::CreateFontIndirectW(lpLogFont));
+    return m_hObject == nullptr && Attach(::CreateFontIndirectW(lpLogFont));
 }
 
 int CFont::GetLogFont(LOGFONTW* pLogFont) const
@@ -114,7 +115,7 @@ CBrush* CBrush::FromHandle(HBRUSH hBrush)
 
 BOOL CBrush::CreateSolidBrush(COLORREF crColor)
 {
-    return Attach(::CreateSolidBrush(crColor));
+    return m_hObject == nullptr && Attach(::CreateSolidBrush(crColor));
 }
 
 CRgn* CRgn::FromHandle(HRGN hRgn)

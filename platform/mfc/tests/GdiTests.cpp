@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "GuiObjectCount.h"
 #include "afxwin.h"
 
 namespace {
@@ -62,6 +65,33 @@ TEST(Gdi, ObjectDeletesItsHandleUnlessDetached)
     EXPECT_EQ(GetObjectType(kept), static_cast<DWORD>(OBJ_BRUSH));
     EXPECT_EQ(GetObjectType(deleted), 0u);
     DeleteObject(kept);
+}
+
+TEST(Gdi, CreatingOnAnObjectThatHoldsAHandleKeepsItAndMakesNone)
+{
+    LOGFONTW logFont = {};
+    logFont.lfHeight = -12;
+    wcscpy(logFont.lfFaceName, L"Tahoma");
+    CFont font;
+    CBrush brush;
+    struct Case {
+        const char* name;
+        CGdiObject& object;
+        std::function<BOOL()> create;
+    };
+    const Case cases[] = {
+        {"font", font, [&] { return font.CreateFontIndirect(&logFont); }},
+        {"brush", brush, [&] { return brush.CreateSolidBrush(RGB(10, 20, 30)); }},
+    };
+    for (const Case& c : cases) {
+        const DWORD before = GuiObjectCount::Now().gdi;
+        ASSERT_TRUE(c.create()) << c.name;
+        const HGDIOBJ first = c.object.m_hObject;
+        EXPECT_FALSE(c.create()) << c.name;
+        EXPECT_EQ(c.object.m_hObject, first) << c.name;
+        EXPECT_EQ(CGdiObject::FromHandle(first), &c.object) << c.name;
+        EXPECT_EQ(GuiObjectCount::Now().gdi, before + 1) << c.name;
+    }
 }
 
 TEST(Gdi, SelectingGivesBackThePreviousObjectAndPaintsWithIt)
