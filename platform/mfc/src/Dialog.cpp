@@ -104,6 +104,9 @@ const DLGTEMPLATE* CDialog::LoadTemplate() const
 
 INT_PTR CDialog::DoModal()
 {
+    // An object holds one window: binding a second would take the first one's procedure.
+    if (m_hWnd != nullptr)
+        return -1;
     const DLGTEMPLATE* tmpl = LoadTemplate();
     if (tmpl == nullptr)
         return -1;
@@ -131,9 +134,11 @@ INT_PTR CDialog::DoModal()
     return m_nModalResult;
 }
 
+// A dialog destroyed without EndDialog (DestroyWindow, its owner destroyed) gave its window
+// up in WM_NCDESTROY: its loop ends too, else its owner would stay disabled.
 BOOL CDialog::ContinueModal() const
 {
-    return (m_nFlags & WF_CONTINUEMODAL) != 0;
+    return (m_nFlags & WF_CONTINUEMODAL) != 0 && m_hWnd != nullptr;
 }
 
 // Every message of the thread passes PreTranslateMessage of the windows it concerns before

@@ -347,6 +347,9 @@ LRESULT CWnd::Default()
 
 void CWnd::OnNcDestroy()
 {
+    // A modal loop of this window may be waiting for a message: wake it to see the window gone.
+    if (m_nFlags & WF_CONTINUEMODAL)
+        ::PostThreadMessageW(::GetCurrentThreadId(), WM_NULL, 0, 0);
     CWinApp* app = AfxGetApp();
     if (app != nullptr && app->m_pMainWnd == this) {
         ::PostQuitMessage(0);

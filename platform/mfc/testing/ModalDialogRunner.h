@@ -58,12 +58,12 @@ private:
         if (found == Runners().end())
             return;
         ModalDialogRunner* self = found->second;
-        if (self->m_dialog->m_hWnd == nullptr)
-            return;
-        if (!self->m_started && IsWindowVisible(self->m_dialog->m_hWnd)) {
+        const HWND hDlg = self->m_dialog->m_hWnd;
+        if (!self->m_started && hDlg != nullptr && IsWindowVisible(hDlg)) {
             self->m_started = true;
-            self->m_script(self->m_dialog->m_hWnd);
+            self->m_script(hDlg);
         } else if (static_cast<LONG>(GetTickCount() - self->m_deadline) > 0 && !self->m_timedOut) {
+            // Also when the dialog's window is gone while its loop still runs.
             self->m_timedOut = true;
             self->m_dialog->EndDialog(kTimedOut);
         }

@@ -253,6 +253,77 @@ TEST(Dialog, DialogOpenedFromADialogDisablesItAndIsCentredOverIt)
     EXPECT_TRUE(innerCentred);
 }
 
+TEST(Dialog, DestroyedWithoutEndDialogEndsItsLoopAndFreesItsOwner)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProbeDialog&, CWnd& owner, HWND)> destroy;
+    };
+    const Case cases[] = {
+        {"DestroyWindow on the object", [](ProbeDialog& dialog, CWnd&, HWND) { dialog.DestroyWindow(); }},
+        {"a handler of its own destroys it",
+         [](ProbeDialog& dialog, CWnd&, HWND hDlg) {
+             dialog.onOpenInner = [](ProbeDialog& self) { self.DestroyWindow(); };
+             PostClick(hDlg, IDC_OPEN_INNER);
+         }},
+        {"its owner destroyed", [](ProbeDialog&, CWnd& owner, HWND) { owner.DestroyWindow(); }},
+    };
+    for (const Case& c : cases) {
+        CWnd owner;
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_POPUP | WS_VISIBLE | WS_CAPTION, 40, 30, 300, 200,
+                                   nullptr, nullptr));
+        ProbeDialog dialog(IDD_PLAIN, &owner);
+        ModalDialogRunner runner;
+        HWND shown = nullptr;
+        const INT_PTR result = runner.Run(dialog, [&](HWND hDlg) {
+            shown = hDlg;
+            c.destroy(dialog, owner, hDlg);
+        });
+        EXPECT_TRUE(runner.ScriptRan()) << c.name;
+        EXPECT_FALSE(runner.TimedOut()) << c.name;
+        EXPECT_EQ(result, -1) << c.name;
+        EXPECT_FALSE(IsWindow(shown)) << c.name;
+        EXPECT_EQ(dialog.m_hWnd, nullptr) << c.name;
+        if (owner.m_hWnd != nullptr) {
+            EXPECT_TRUE(owner.IsWindowEnabled()) << c.name;
+        }
+    }
+}
+
+TEST(Dialog, DoModalRefusesAnObjectThatHoldsAWindow)
+{
+    const HWND edit = CreateWindowExW(0, L"EDIT", L"text", WS_POPUP, 10, 10, 100, 20, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(edit, nullptr);
+    const LRESULT limit = SendMessageW(edit, EM_GETLIMITTEXT, 0, 0);
+    ProbeDialog dialog;
+    ASSERT_TRUE(dialog.SubclassWindow(edit));
+    const auto windowsOfThisThread = [] {
+        int count = 0;
+        EnumThreadWindows(GetCurrentThreadId(), [](HWND, LPARAM counter) {
+            ++*reinterpret_cast<int*>(counter);
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&count));
+        return count;
+    };
+    const int windowsBefore = windowsOfThisThread();
+
+    ModalDialogRunner runner;
+    EXPECT_EQ(runner.Run(dialog, [](HWND) {}), -1);
+    EXPECT_FALSE(runner.ScriptRan());
+    EXPECT_FALSE(runner.TimedOut());
+    EXPECT_EQ(windowsOfThisThread(), windowsBefore);
+    // The window is still the object's, and its messages still reach the edit control.
+    ASSERT_TRUE(IsWindow(edit));
+    EXPECT_EQ(dialog.m_hWnd, edit);
+    EXPECT_EQ(CWnd::FromHandlePermanent(edit), &dialog);
+    EXPECT_EQ(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), limit);
+    CString text;
+    dialog.GetWindowText(text);
+    EXPECT_EQ(text, L"text");
+    dialog.DestroyWindow();
+}
+
 // Logs the mouse moves that pass its PreTranslateMessage, and consumes none.
 class WalkedStatic : public CStatic {
 public:
