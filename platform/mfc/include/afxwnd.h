@@ -220,7 +220,7 @@ public:
 
 protected:
     // For the insert-after values above.
-    explicit CWnd(HWND hWnd) : m_hWnd(hWnd) {}
+    explicit CWnd(HWND hWnd);
 
     // The window's procedure before this object took it over.
     WNDPROC m_pfnSuper = nullptr;

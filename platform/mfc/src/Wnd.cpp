@@ -166,6 +166,13 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
+// The handle map is made before the first of these values, so that it is destroyed after the
+// last: their destructors look their handles up in it when the library is unloaded.
+CWnd::CWnd(HWND hWnd) : m_hWnd(hWnd)
+{
+    AfxInternal::Windows();
+}
+
 const CWnd CWnd::wndTop(HWND_TOP);
 const CWnd CWnd::wndBottom(HWND_BOTTOM);
 const CWnd CWnd::wndTopMost(HWND_TOPMOST);

@@ -98,12 +98,12 @@ TEST(WinApp, DestroyingTheMainWindowEndsTheApplication)
     EXPECT_EQ(msg.wParam, 0u);
 }
 
-DWORD RunEntryProbe(const std::wstring& arguments)
+DWORD RunProbe(const wchar_t* program, const std::wstring& arguments)
 {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring command = path;
-    command = L"\"" + command.substr(0, command.find_last_of(L"\\/") + 1) + L"LarkAfxEntryProbe.exe\" " + arguments;
+    command = L"\"" + command.substr(0, command.find_last_of(L"\\/") + 1) + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -121,10 +121,17 @@ DWORD RunEntryProbe(const std::wstring& arguments)
 
 TEST(WinApp, EntryPointRunsTheApplicationObject)
 {
-    EXPECT_EQ(RunEntryProbe(L"\"arg one\" two"), 40u);
-    EXPECT_EQ(RunEntryProbe(L"--fail-init"), 41u);
-    EXPECT_EQ(RunEntryProbe(L"other"), 42u);
-    EXPECT_EQ(RunEntryProbe(L"--dialog"), 45u);
+    EXPECT_EQ(RunProbe(L"LarkAfxEntryProbe.exe", L"\"arg one\" two"), 40u);
+    EXPECT_EQ(RunProbe(L"LarkAfxEntryProbe.exe", L"--fail-init"), 41u);
+    EXPECT_EQ(RunProbe(L"LarkAfxEntryProbe.exe", L"other"), 42u);
+    EXPECT_EQ(RunProbe(L"LarkAfxEntryProbe.exe", L"--dialog"), 45u);
+}
+
+// The insert-after values (wndBottom and the others) look their handles up as the library
+// unloads: the handle map must still be there, also when it holds an object then.
+TEST(WinApp, LibraryUnloadsWithAWindowObjectStillAttached)
+{
+    EXPECT_EQ(RunProbe(L"LarkAfxUnloadProbe.exe", L""), 0u);
 }
 
 } // namespace
