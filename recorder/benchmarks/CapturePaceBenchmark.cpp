@@ -36,8 +36,9 @@ struct Request {
     bool setFormat;
 };
 
-// The recorder's own request and its neighbours, then buffers of whole 10 ms packets (441
-// frames, 1764 bytes), the unit in which the system's capture fills a buffer.
+// Buffers of 1024 frames and their neighbours, then buffers of whole 10 ms packets (441
+// frames, 1764 bytes), the unit in which the system's capture fills a buffer; the recorder
+// asks for six of 5292 bytes.
 const Request kCases[] = {
     {0, 0, true},     {6, 4096, true},  {6, 16384, true}, {16, 4096, true}, {4, 44100, true},
     {0, 0, false},    {6, 4096, false}, {6, 3528, true},  {6, 5292, true},  {6, 17640, true},

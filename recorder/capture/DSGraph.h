@@ -50,7 +50,7 @@ public:
     // kFailed (no mixer, no grabber) or kGrabberNotConnected.
     int AddSampleGrabber(const DSFilterList& filters, const CaptureFormat* pFormat, IBaseFilter* pMixer);
     // Sets the first output pin of the capture filter to that exact PCM format with six
-    // buffers of 1024 frames. kDone, kFailed (no pin, no stream configuration, format not
+    // buffers of 1323 frames. kDone, kFailed (no pin, no stream configuration, format not
     // read back) or kNoSuchFormat (the pin keeps its format).
     static int ConfigureCapturePin(IBaseFilter* pFilter, UINT32 sampleRate, UINT16 bitsPerSample, UINT16 channels);
 

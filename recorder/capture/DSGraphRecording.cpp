@@ -21,9 +21,13 @@ const wchar_t kSourceName[] = L"Source";
 const wchar_t kGrabberName[] = L"Grabber";
 const wchar_t kChainCaption[] = L"DSGraph::BuildAudioMixerChain";
 const int kErrorTextLength = 100;
-// Buffers asked of a capture pin: six of 1024 frames.
+// Buffers asked of a capture pin: six of 1323 frames, 30 ms at 44100 Hz. A system capture
+// that fills a buffer in 10 ms packets of 441 frames and drops what does not fit (Wine's
+// waveIn, with the one buffer its capture filter keeps queued) loses nothing with a whole
+// number of packets; 1024 frames lost 299 of every 1323. Every pin gets the same size, so
+// the mixer pairs buffers of equal length.
 const long kCaptureBuffers = 6;
-const long kFramesPerBuffer = 1024;
+const long kFramesPerBuffer = 1323;
 
 void ShowConnectionFailure(HRESULT hr)
 {

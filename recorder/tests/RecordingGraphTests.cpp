@@ -224,14 +224,15 @@ void ExpectRequest(const ALLOCATOR_PROPERTIES& actual, const ALLOCATOR_PROPERTIE
     EXPECT_EQ(actual.cbPrefix, expected.cbPrefix);
 }
 
-// Six buffers of 1024 frames of 16-bit stereo, aligned to the frame.
-const ALLOCATOR_PROPERTIES kSixFrameBuffers = {6, 4096, 4, 0};
+// Six buffers of 1323 frames (three 10 ms packets at 44100 Hz) of 16-bit stereo, aligned to
+// the frame.
+const ALLOCATOR_PROPERTIES kSixFrameBuffers = {6, 5292, 4, 0};
 const ALLOCATOR_PROPERTIES kNoRequest = {0, 0, 0, 0};
 // The test filters' own buffers, when nobody asks for others.
 const long kTestFilterBuffers = 4;
 const long kTestFilterBufferSize = 8192;
 
-TEST_F(RecordingGraphTest, CapturePinsConnectWithTheCaptureFormatAndSixBuffersOf1024Frames)
+TEST_F(RecordingGraphTest, CapturePinsConnectWithTheCaptureFormatAndSixBuffersOf1323Frames)
 {
     const struct {
         const wchar_t* source;
@@ -239,9 +240,9 @@ TEST_F(RecordingGraphTest, CapturePinsConnectWithTheCaptureFormatAndSixBuffersOf
         LONG setFormats;                  // test filters only
         ALLOCATOR_PROPERTIES request;
     } cases[] = {
-        {kTestMicrophone, {44100, 16, 2, 18, 6, 4096}, 0, kNoRequest},
+        {kTestMicrophone, {44100, 16, 2, 18, 6, 5292}, 0, kNoRequest},
         // Connected at 48000 Hz first, then again with the capture format.
-        {CAPTURE_48000_FIRST_NAME, {44100, 16, 2, 18, 6, 4096}, 1, kSixFrameBuffers},
+        {CAPTURE_48000_FIRST_NAME, {44100, 16, 2, 18, 6, 5292}, 1, kSixFrameBuffers},
         {CAPTURE_WITHOUT_BUFFER_NEGOTIATION_NAME, {44100, 16, 2, 18, kTestFilterBuffers, kTestFilterBufferSize}, 1,
          kNoRequest},
         // Left as it is: 44100 Hz is offered only with a longer format block.
