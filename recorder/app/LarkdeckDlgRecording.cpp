@@ -74,6 +74,28 @@ CQueueBuffer* RecordingRing(DSCaptureSession* session)
     return session->GetRecordingGraph()->GetGrabberCallback().GetQueueBuffer();
 }
 
+// Drops what the ring holds: a fresh recording starts with nothing of an earlier one.
+void EmptyRing(CQueueBuffer* ring)
+{
+    BYTE block[kPumpBlockBytes];
+    while (ring && ring->Read(block, kPumpBlockBytes) > 0)
+        continue;
+}
+
+// Moves one block of PCM from the ring into the encoder; the count moved, 0 when the ring is
+// empty or there is none.
+int EncodeFromRing(CQueueBuffer* ring, CMp3Encoder* encoder, BYTE (&block)[kPumpBlockBytes])
+{
+    const int count = ring ? ring->Read(block, kPumpBlockBytes) : 0;
+    if (count > 0) {
+        WAVEHDR header = {};
+        header.lpData = reinterpret_cast<LPSTR>(block);
+        header.dwBytesRecorded = static_cast<DWORD>(count);
+        encoder->EncodeBuffer(&header);
+    }
+    return count;
+}
+
 } // namespace
 
 void CLarkdeckDlg::OnRecord()
@@ -92,6 +114,8 @@ void CLarkdeckDlg::StartRecording()
     const bool fresh = !(m_state & STATE_RECORD_OPEN);
     if (fresh && !OpenRecording())
         return;
+    if (fresh)
+        EmptyRing(RecordingRing(m_pCaptureSession));
     if (m_pCaptureSession) {
         // A resume passes through a stopped graph: some audio capture filters (Wine's) deliver
         // nothing more when run again straight from pause, and every one starts afresh from
@@ -187,19 +211,15 @@ DWORD WINAPI CLarkdeckDlg::RecordPumpThread(LPVOID param)
     nsHelper::CNsLock token(&window->m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     BYTE block[kPumpBlockBytes];
     while (!window->m_bStopRecord && !window->m_bClosing) {
-        if (CQueueBuffer* ring = RecordingRing(window->m_pCaptureSession)) {
-            const int count = ring->Read(block, kPumpBlockBytes);
-            if (count > 0) {
-                WAVEHDR header = {};
-                header.lpData = reinterpret_cast<LPSTR>(block);
-                header.dwBytesRecorded = static_cast<DWORD>(count);
-                window->m_pMp3Encoder->EncodeBuffer(&header);
-            }
-        }
+        EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block);
         Sleep(kPumpSleepMs);
     }
     if (window->m_pCaptureSession)
         window->m_pCaptureSession->Stop();
+    // The graph delivers nothing more: what the ring still holds is the end of this take and
+    // belongs in its file.
+    while (EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block) > 0)
+        continue;
     token.Unlock();
     return 0;
 }

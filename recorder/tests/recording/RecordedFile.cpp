@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <sstream>
 
@@ -89,4 +90,38 @@ double ToneLevel(const std::vector<short>& mono, size_t begin, size_t count, dou
         ++windows;
     }
     return windows ? sum / windows : 0;
+}
+
+int PhaseBreaks(const std::vector<short>& mono, size_t begin, size_t count, double frequency)
+{
+    const size_t window = 2048;
+    const double omega = 2 * kPi * frequency / 44100.0;
+    // The tone's component in each window, referred to one phase origin for the whole stretch.
+    std::vector<std::complex<double>> components;
+    for (size_t at = begin; at + window <= begin + count && at + window <= mono.size(); at += window) {
+        std::complex<double> sum;
+        for (size_t n = at; n < at + window; ++n)
+            sum += static_cast<double>(mono[n]) * std::polar(1.0, -omega * static_cast<double>(n - begin));
+        components.push_back(sum);
+    }
+    std::vector<double> advances;
+    for (size_t i = 1; i < components.size(); ++i)
+        advances.push_back(std::arg(components[i] * std::conj(components[i - 1])));
+    if (advances.empty())
+        return 0;
+    std::vector<double> sorted = advances;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double steady = sorted[sorted.size() / 2];
+    // Three samples of the tone; a lost 10 ms packet of 441 frames moves it by far more.
+    const double limit = 3 * omega;
+    // A jump inside a window shows in the advances on both sides of it: one place.
+    int breaks = 0;
+    bool inBreak = false;
+    for (double advance : advances) {
+        const bool jump = std::abs(std::arg(std::polar(1.0, advance - steady))) > limit;
+        if (jump && !inBreak)
+            ++breaks;
+        inBreak = jump;
+    }
+    return breaks;
 }

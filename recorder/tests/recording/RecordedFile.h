@@ -26,6 +26,12 @@ RecordedFile ReadRecordedFile(const std::wstring& path, const std::wstring& work
 // filter with a Hann window; a full-scale sine of that frequency gives about 32768.
 double ToneAmplitude(const std::vector<short>& mono, size_t begin, size_t count, double frequency);
 
+// Places in mono[begin, begin + count) where a steady tone of that frequency jumps in phase
+// by more than a few samples' worth from one 2048-sample window (46 ms) to the next: frames
+// lost or inserted there. The tone's own pitch is measured from the windows' phase advance,
+// so a tone a little off its nominal frequency counts no breaks.
+int PhaseBreaks(const std::vector<short>& mono, size_t begin, size_t count, double frequency);
+
 // The frequency's amplitude averaged over windows of 2048 samples (46 ms) across the
 // stretch: a recording is pieced together from capture buffers, so a tone in it need not
 // keep its phase from one buffer to the next.

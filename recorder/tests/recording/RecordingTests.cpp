@@ -21,9 +21,12 @@ namespace {
 const double kMicrophoneTone = 440;
 // A frequency far from the tone and its harmonics: a measure of the noise floor.
 const double kQuietFrequency = 1330;
-// The file holds what the graph delivered into the ring while the pump ran; what arrives
-// between the pump's last turn and the graph's stop stays in the ring for the next file.
+// The file holds every byte the graph delivered into the ring, give or take an MP3 frame.
 const double kDurationTolerance = 0.050;
+// What a user hears back against the time between the clicks that started and ended the
+// recording: the capture starts within tens of milliseconds of Record, and what is
+// under way in the capture filter when the graph stops is lost.
+const double kClockTolerance = 0.150;
 
 // The tone's amplitude over a stretch of seconds of the decoded file.
 double ToneIn(const RecordedFile& file, double from, double to, double frequency)
@@ -38,6 +41,14 @@ void ExpectMicrophoneTone(const RecordedFile& file, double from, double to)
     const double floor = ToneIn(file, from, to, kQuietFrequency);
     EXPECT_GT(tone, 1000) << "no 440 Hz tone between " << from << " and " << to << " s";
     EXPECT_GT(tone, 20 * floor) << "between " << from << " and " << to << " s";
+}
+
+// The recording holds the time by the clock, and the steady tone runs on without a lost or
+// added frame.
+void ExpectWholeTake(const RecordedFile& file, const RecordingWindow& window)
+{
+    EXPECT_NEAR(file.Seconds(), window.RecordedSeconds(), kClockTolerance);
+    EXPECT_EQ(PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone), 0);
 }
 
 void ExpectMp3Format(const RecordedFile& file)
@@ -68,7 +79,7 @@ TEST_F(Recording, TheMicrophoneAloneFillsTheFileWithWhatTheGraphDelivered)
     EXPECT_EQ(window.State(), 0x06);
     EXPECT_EQ(window.Title(), L"录音中... Larkdeck v1.0");
     EXPECT_EQ(window.Text(window.Control(IDC_RECORD)), L"暂停");
-    window.Keep(4.0);
+    window.Keep(6.0);
     window.Stop();
     const RingTrace delivered = ReadRingTrace(ring.Texts());
     EXPECT_EQ(window.State(), 0x10);
@@ -88,12 +99,13 @@ TEST_F(Recording, TheMicrophoneAloneFillsTheFileWithWhatTheGraphDelivered)
               << " s of PCM; the file holds " << file.Seconds() << " s\n";
     EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
     EXPECT_EQ(delivered.fullWrites, 0);
+    ExpectWholeTake(file, window);
 }
 
 // Pause holds the graph and the pump goes on; Record resumes the same recording, and Stop
 // while paused completes it. Nothing reaches the ring while paused, and the file holds the
-// sound before and after.
-TEST_F(Recording, PauseThenRecordKeepsTheSoundBeforeAndAfterAndNothingOfThePause)
+// sound of the three stretches, each whole.
+TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
 {
     RecordingWindow window;
     const std::wstring path = m_folder / L"pause.mp3";
@@ -101,7 +113,7 @@ TEST_F(Recording, PauseThenRecordKeepsTheSoundBeforeAndAfterAndNothingOfThePause
 
     DebugOutputCapture whole;
     window.Record();
-    window.Keep(2.5);
+    window.Keep(3.5);
     window.Pause();
     EXPECT_EQ(window.State(), 0x0A);
     EXPECT_EQ(window.Title(), L"录音已暂停 Larkdeck v1.0");
@@ -112,12 +124,16 @@ TEST_F(Recording, PauseThenRecordKeepsTheSoundBeforeAndAfterAndNothingOfThePause
         // Once the pause has settled, the graph delivers nothing.
         Sleep(300);
         DebugOutputCapture paused;
-        window.Keep(2.0);
+        window.Keep(1.2);
         EXPECT_EQ(ReadRingTrace(paused.Texts()).writes, 0);
     }
     window.Record();
     EXPECT_EQ(window.State(), 0x06);
-    window.Keep(2.5);
+    window.Keep(3.0);
+    window.Pause();
+    window.Keep(1.5);
+    window.Record();
+    window.Keep(3.5);
     window.Pause();
     window.Stop();
     EXPECT_EQ(window.State(), 0x10);
@@ -127,17 +143,20 @@ TEST_F(Recording, PauseThenRecordKeepsTheSoundBeforeAndAfterAndNothingOfThePause
     const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
     ASSERT_TRUE(file.decoded) << file.log;
     ExpectMp3Format(file);
-    std::cout << "before the pause " << before.Seconds() << " s delivered, in all " << delivered.Seconds()
-              << " s; the file holds " << file.Seconds() << " s\n";
+    std::cout << "recorded " << window.RecordedSeconds() << " s by the clock in three stretches; before the first "
+              << "pause " << before.Seconds() << " s delivered, in all " << delivered.Seconds()
+              << " s; the file holds " << file.Seconds() << " s with "
+              << PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone) << " breaks in the tone\n";
     EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
     ExpectMicrophoneTone(file, 0.2, before.Seconds() - 0.2);
     ExpectMicrophoneTone(file, before.Seconds() + 0.2, file.Seconds() - 0.2);
 }
 
 // The second recording of a run reuses the graph built by the first, opens a new file and a
-// new stream and starts a new pump, which begins with what the first pump left in the ring:
-// here a 2 kHz tone put there after the first Stop.
-TEST_F(Recording, ASecondRecordingReusesTheGraphAndStartsWithWhatTheRingHeld)
+// new stream and starts a new pump. What the ring holds when Stop is pressed (here a 2 kHz
+// tone put there just before) ends the first file; the second starts with an empty ring, so
+// nothing put there between the recordings (a 3 kHz tone) reaches it either.
+TEST_F(Recording, TheTailOfATakeEndsItsOwnFileAndTheNextStartsWithAnEmptyRing)
 {
     RecordingWindow window;
     const std::wstring first = m_folder / L"first.mp3";
@@ -145,8 +164,6 @@ TEST_F(Recording, ASecondRecordingReusesTheGraphAndStartsWithWhatTheRingHeld)
 
     window.TypePath(first);
     window.Record();
-    window.Keep(3.0);
-    window.Stop();
     struct Graph {
         IBaseFilter* mixer;
         DSAudioGraph* recording;
@@ -156,12 +173,18 @@ TEST_F(Recording, ASecondRecordingReusesTheGraphAndStartsWithWhatTheRingHeld)
     });
     ASSERT_NE(built.mixer, nullptr);
     ASSERT_NE(built.recording, nullptr);
+    CQueueBuffer* const ring = built.recording->GetGrabberCallback().GetQueueBuffer();
+    window.Keep(3.0);
 
-    const double leftSeconds = 0.5;
-    const std::vector<BYTE> left = MakeStereoTone(2000, leftSeconds);
+    const double tailSeconds = 0.5;
+    const std::vector<BYTE> tail = MakeStereoTone(2000, tailSeconds);
     window.OnUi([&] {
-        built.recording->GetGrabberCallback().GetQueueBuffer()->Write(left.data(), static_cast<int>(left.size()));
+        ring->Write(tail.data(), static_cast<int>(tail.size()));
+        window.Click(IDC_STOP_RECORD);
     });
+    EXPECT_EQ(window.State(), 0x10);
+    const std::vector<BYTE> between = MakeStereoTone(3000, 0.5);
+    window.OnUi([&] { ring->Write(between.data(), static_cast<int>(between.size())); });
 
     window.TypePath(second);
     window.Record();
@@ -178,17 +201,18 @@ TEST_F(Recording, ASecondRecordingReusesTheGraphAndStartsWithWhatTheRingHeld)
 
     const RecordedFile one = ReadRecordedFile(first, m_folder.Path());
     ASSERT_TRUE(one.decoded) << one.log;
-    ExpectMicrophoneTone(one, 0.2, one.Seconds() - 0.2);
-    EXPECT_LT(ToneIn(one, 0.0, one.Seconds(), 2000), 300);
+    const double end = one.Seconds();
+    ExpectMicrophoneTone(one, 0.2, end - tailSeconds - 0.2);
+    // The graph may deliver a buffer or two after the tone, before it stops.
+    EXPECT_GT(ToneIn(one, end - tailSeconds, end - 0.15, 2000), 10000);
+    EXPECT_LT(ToneIn(one, 0.0, end - tailSeconds - 0.15, 2000), 300);
 
     const RecordedFile two = ReadRecordedFile(second, m_folder.Path());
     ASSERT_TRUE(two.decoded) << two.log;
     ExpectMp3Format(two);
-    // What of the microphone arrived after the first pump's last turn (a buffer or two) comes
-    // first, then the tone; the microphone follows.
-    EXPECT_GT(ToneIn(two, 0.1, 0.45, 2000), 10000);
-    ExpectMicrophoneTone(two, leftSeconds + 0.3, two.Seconds() - 0.2);
-    EXPECT_LT(ToneIn(two, leftSeconds + 0.3, two.Seconds(), 2000), 300);
+    ExpectMicrophoneTone(two, 0.2, two.Seconds() - 0.2);
+    EXPECT_LT(ToneIn(two, 0.0, two.Seconds(), 2000), 300);
+    EXPECT_LT(ToneIn(two, 0.0, two.Seconds(), 3000), 300);
 }
 
 // Closing the window ends the pump, stops the graph and completes the file, with its Info
