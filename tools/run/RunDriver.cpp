@@ -1,11 +1,12 @@
 // Presses Larkdeck's buttons for `make run` on the virtual display, as a user would:
-//   LarkdeckRunDriver record DESKTOP   waits until the window takes Record, presses it, and
-//                                      prints the output path once the title says that it
-//                                      records
-//   LarkdeckRunDriver stop DESKTOP     presses Stop and waits until the title says that it
-//                                      stopped
-// DESKTOP is the desktop the program runs on (Wine's virtual desktop). Exit code 0 on
-// success, 1 with a message otherwise.
+//   LarkdeckRunDriver take SECONDS DESKTOP   waits until the window takes Record, presses it,
+//                                            prints the output path once the title says that
+//                                            it records, presses Stop SECONDS after the Record
+//                                            click returned and waits until the title says
+//                                            that it stopped
+// One process presses both buttons, so the clicks are SECONDS apart whatever it costs to
+// start a program under Wine. DESKTOP is the desktop the program runs on (Wine's virtual
+// desktop). Exit code 0 on success, 1 with a message otherwise.
 
 #include <windows.h>
 
@@ -52,8 +53,10 @@ HWND FindMainWindow()
     return found;
 }
 
-// Presses the button until the title starts with the status, for up to the time-out.
-bool PressUntil(int button, const wchar_t* status)
+// Presses the button until the title starts with the status, for up to the time-out; the
+// tick count when the click that brought the status returned, or 0 when none did. A click
+// on a button of another process returns when the program has handled it.
+DWORD PressUntil(int button, const wchar_t* status)
 {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < kTimeoutMs) {
@@ -62,12 +65,13 @@ bool PressUntil(int button, const wchar_t* status)
             const HWND control = GetDlgItem(window, button);
             if (control && IsWindowEnabled(control))
                 SendMessageW(control, BM_CLICK, 0, 0);
+            const DWORD clicked = GetTickCount();
             if (TextOf(window).rfind(status, 0) == 0)
-                return true;
+                return clicked ? clicked : 1;
         }
         Sleep(500);
     }
-    return false;
+    return 0;
 }
 
 void PrintUtf8(const std::wstring& text)
@@ -84,29 +88,33 @@ void PrintUtf8(const std::wstring& text)
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring command = argc > 1 ? argv[1] : L"";
+    const double seconds = argc > 2 ? _wtof(argv[2]) : 0;
+    if (command != L"take" || seconds <= 0) {
+        fprintf(stderr, "usage: LarkdeckRunDriver take SECONDS [DESKTOP]\n");
+        return 1;
+    }
     // Windows are found on the thread's own desktop only.
-    if (argc > 2) {
-        const HDESK desktop = OpenDesktopW(argv[2], 0, FALSE, GENERIC_ALL);
+    if (argc > 3) {
+        const HDESK desktop = OpenDesktopW(argv[3], 0, FALSE, GENERIC_ALL);
         if (!desktop || !SetThreadDesktop(desktop)) {
             fprintf(stderr, "cannot reach the desktop\n");
             return 1;
         }
     }
-    if (command == L"record") {
-        if (!PressUntil(kRecordButton, L"录音中... ")) {
-            fprintf(stderr, "Larkdeck did not start recording\n");
-            return 1;
-        }
-        PrintUtf8(TextOf(GetDlgItem(FindMainWindow(), kPathBox)));
-        return 0;
+    const DWORD recording = PressUntil(kRecordButton, L"录音中... ");
+    if (!recording) {
+        fprintf(stderr, "Larkdeck did not start recording\n");
+        return 1;
     }
-    if (command == L"stop") {
-        if (!PressUntil(kStopRecordButton, L"录音已停止 ")) {
-            fprintf(stderr, "Larkdeck did not stop recording\n");
-            return 1;
-        }
-        return 0;
+    PrintUtf8(TextOf(GetDlgItem(FindMainWindow(), kPathBox)));
+    fflush(stdout);
+    const DWORD stopAt = recording + static_cast<DWORD>(seconds * 1000);
+    const DWORD now = GetTickCount();
+    if (static_cast<LONG>(stopAt - now) > 0)
+        Sleep(stopAt - now);
+    if (!PressUntil(kStopRecordButton, L"录音已停止 ")) {
+        fprintf(stderr, "Larkdeck did not stop recording\n");
+        return 1;
     }
-    fprintf(stderr, "usage: LarkdeckRunDriver record|stop [DESKTOP]\n");
-    return 1;
+    return 0;
 }

@@ -25,14 +25,26 @@ if ! running; then
     exit 1
 fi
 mkdir -p "$(dirname "$shot")"
-output=$(wine LarkdeckRunDriver.exe record Larkdeck | tr -d '\r')
-started=$(date +%s%3N)
-sleep 2.5
-# The desktop around the window is one colour: trimming it leaves the window.
-import -window root -trim +repage "$shot"
-left=$((started + 5000 - $(date +%s%3N)))
-[ "$left" -gt 0 ] && sleep "$((left / 1000)).$(printf %03d $((left % 1000)))"
-wine LarkdeckRunDriver.exe stop Larkdeck
+# One driver presses Record and, five seconds after that click returned, Stop; it prints the
+# output path as soon as the recording runs.
+said=$(mktemp)
+wine LarkdeckRunDriver.exe take 5 Larkdeck >"$said" &
+driver=$!
+for _ in $(seq 600); do
+    [ -s "$said" ] || ! kill -0 "$driver" 2>/dev/null && break
+    sleep 0.1
+done
+if [ -s "$said" ]; then
+    sleep 2.5
+    # The desktop around the window is one colour: trimming it leaves the window.
+    import -window root -trim +repage "$shot"
+fi
+if ! wait "$driver"; then
+    rm -f "$said"
+    exit 1
+fi
+output=$(tr -d '\r' <"$said")
+rm -f "$said"
 # taskkill without /f asks the program's windows on its desktop to close.
 wine explorer /desktop=Larkdeck taskkill /im Larkdeck.exe >/dev/null 2>&1 || true
 for _ in $(seq 100); do
