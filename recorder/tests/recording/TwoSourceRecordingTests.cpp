@@ -94,7 +94,6 @@ TEST_F(TwoSourceRecording, TheMicrophoneAndThePlaybackAreMixedAndThePauseLeavesN
     EXPECT_EQ(friendlyNames[0], L"Monitor of LarkMic");
     EXPECT_EQ(friendlyNames[1], kLoopbackName);
 
-    // Wine's first loopback stream of a process is silent for a second or two.
     window.Keep(4.0);
     window.Pause();
     playing = std::make_unique<PulseTone>(kDuringPause);
