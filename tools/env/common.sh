@@ -9,7 +9,8 @@ ENV_SUITE=trixie
 ENV_MIRROR=${LARKDECK_MIRROR:-http://deb.debian.org/debian}
 
 # Everything that decides what the tree holds; a change to any of them makes a new tree.
-ENV_INPUTS=("$ENV_TOOLS/packages.txt" "$ENV_TOOLS/provision.sh" "$ENV_TOOLS/build-lame.sh" "$ENV_TOOLS/Windef.h")
+ENV_INPUTS=("$ENV_TOOLS/packages.txt" "$ENV_TOOLS/provision.sh" "$ENV_TOOLS/build-lame.sh" "$ENV_TOOLS/build-soxr.sh"
+            "$ENV_TOOLS/Windef.h")
 
 env_hash() {
     cat "${ENV_INPUTS[@]}" | sha256sum | cut -c1-16

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs inside a fresh Debian 13 tree (see make-env.sh): installs the packages, the Chinese
-# locale, LAME's encoder DLL and the Wine prefix.
+# locale, LAME's encoder DLL, the SoX resampler library and the Wine prefix.
 set -euo pipefail
 here=$(dirname "$0")
 export DEBIAN_FRONTEND=noninteractive
@@ -10,5 +10,6 @@ apt-get clean
 echo "zh_CN.UTF-8 UTF-8" > /etc/locale.gen
 locale-gen
 "$here/build-lame.sh"
+"$here/build-soxr.sh"
 wineboot -i
 wineserver -w
