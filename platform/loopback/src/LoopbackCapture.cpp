@@ -2,12 +2,13 @@
 
 #include <mmdeviceapi.h>
 
+#include <utility>
+
 namespace {
 
 // Long enough that the stream survives the thread being held up for a while.
 const REFERENCE_TIME kStreamBuffer = 5000000; // 500 ms
 const DWORD kPollMs = 5;
-const DWORD kRetryMs = 500;
 
 template <typename T>
 void SafeRelease(T*& p)
@@ -20,8 +21,19 @@ void SafeRelease(T*& p)
 
 } // namespace
 
-LoopbackCapture::LoopbackCapture(PcmFrameFifo* pFifo)
-    : m_pFifo(pFifo), m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+LoopbackCapture::LoopbackCapture(PcmFrameFifo* pFifo, GiveUpHandler onGiveUp)
+    : m_pFifo(pFifo),
+      m_attempt([this](const std::function<void()>& started) { return CaptureDefaultEndpoint(started); }),
+      m_onGiveUp(std::move(onGiveUp)),
+      m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+LoopbackCapture::LoopbackCapture(Attempt attempt, GiveUpHandler onGiveUp, Timing timing)
+    : m_attempt(std::move(attempt)),
+      m_onGiveUp(std::move(onGiveUp)),
+      m_timing(timing),
+      m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
 }
 
@@ -74,12 +86,32 @@ DWORD WINAPI LoopbackCapture::ThreadProc(LPVOID pv)
 
 void LoopbackCapture::CaptureUntilStopped()
 {
-    do {
-        CaptureDefaultEndpoint();
-    } while (WaitForSingleObject(m_hStop, kRetryMs) == WAIT_TIMEOUT);
+    // Failures count from the first one since a stream last ran.
+    ULONGLONG failingSince = GetTickCount64();
+    bool running = false;
+    const auto started = [&running] { running = true; };
+    for (;;) {
+        running = false;
+        const HRESULT hr = m_attempt(started);
+        if (WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) {
+            return;
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (running) {
+            failingSince = now;
+        } else if (FAILED(hr) && now - failingSince >= m_timing.giveUpMs) {
+            if (m_onGiveUp) {
+                m_onGiveUp(hr);
+            }
+            return;
+        }
+        if (WaitForSingleObject(m_hStop, m_timing.retryMs) != WAIT_TIMEOUT) {
+            return;
+        }
+    }
 }
 
-HRESULT LoopbackCapture::CaptureDefaultEndpoint()
+HRESULT LoopbackCapture::CaptureDefaultEndpoint(const std::function<void()>& started)
 {
     IMMDeviceEnumerator* pEnumerator = nullptr;
     IMMDevice* pDevice = nullptr;
@@ -112,6 +144,7 @@ HRESULT LoopbackCapture::CaptureDefaultEndpoint()
         hr = pClient->Start();
     }
     if (SUCCEEDED(hr)) {
+        started();
         hr = PumpPackets(pCapture);
         pClient->Stop();
     }

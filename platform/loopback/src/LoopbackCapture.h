@@ -2,11 +2,15 @@
 // The capture side of the loopback source: a thread that records what the default render
 // endpoint plays, through a shared-mode loopback stream, converts it to the capture format
 // and writes it into the FIFO. When the endpoint cannot be opened, or goes away, the thread
-// tries again every half second until it is stopped; meanwhile the FIFO simply stays empty.
+// tries again every half second; when it has found no stream it can read for several seconds
+// in a row (an output that keeps refusing to open, or whose mix format it cannot read), it
+// stops trying and says so through the give-up handler, instead of leaving the source to
+// deliver silence for ever.
 
 #include <windows.h>
 #include <audioclient.h>
 
+#include <functional>
 #include <vector>
 
 #include "MixFormatConverter.h"
@@ -14,7 +18,20 @@
 
 class LoopbackCapture {
 public:
-    explicit LoopbackCapture(PcmFrameFifo* pFifo);
+    // Called once, on the capture thread, with the last failure, when the capture gives up.
+    using GiveUpHandler = std::function<void(HRESULT)>;
+    // One attempt at capturing: S_OK once stopped, a failure when no stream could be read
+    // or the stream failed. Calls `started` once its stream runs.
+    using Attempt = std::function<HRESULT(const std::function<void()>& started)>;
+
+    struct Timing {
+        DWORD retryMs = 500;
+        DWORD giveUpMs = 5000; // failed attempts, with no stream running, for this long
+    };
+
+    LoopbackCapture(PcmFrameFifo* pFifo, GiveUpHandler onGiveUp);
+    // With another way of capturing and other timing, for tests of the retries.
+    LoopbackCapture(Attempt attempt, GiveUpHandler onGiveUp, Timing timing);
     ~LoopbackCapture();
     LoopbackCapture(const LoopbackCapture&) = delete;
     LoopbackCapture& operator=(const LoopbackCapture&) = delete;
@@ -23,15 +40,20 @@ public:
     HRESULT Start();
     // Ends the thread and waits for it.
     void Stop();
+    // The stop signal (manual-reset), for an attempt to wait on.
+    HANDLE StopEvent() const { return m_hStop; }
 
 private:
     static DWORD WINAPI ThreadProc(LPVOID pv);
     void CaptureUntilStopped();
     // Records from the default render endpoint until stopped (S_OK) or until the stream fails.
-    HRESULT CaptureDefaultEndpoint();
+    HRESULT CaptureDefaultEndpoint(const std::function<void()>& started);
     HRESULT PumpPackets(IAudioCaptureClient* pCapture);
 
-    PcmFrameFifo* m_pFifo;
+    PcmFrameFifo* m_pFifo = nullptr;
+    Attempt m_attempt;
+    GiveUpHandler m_onGiveUp;
+    Timing m_timing;
     MixFormatConverter m_converter;
     std::vector<short> m_converted;
     HANDLE m_hThread = nullptr;

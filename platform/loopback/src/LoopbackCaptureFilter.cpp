@@ -1,6 +1,7 @@
 #include "LoopbackCaptureFilter.h"
 
 #include <new>
+#include <utility>
 
 #include "LoopbackIds.h"
 
@@ -9,8 +10,25 @@ CUnknown* CALLBACK LoopbackCaptureFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT
     return new (std::nothrow) LoopbackCaptureFilter(pUnk, phr);
 }
 
-LoopbackCaptureFilter::LoopbackCaptureFilter(LPUNKNOWN pUnk, HRESULT* phr)
-    : CBaseFilter(VIRTUAL_AUDIO_CAPTURER_NAME, pUnk, &m_lock, CLSID_VirtualAudioCapturer), m_pin(this, &m_lock, phr)
+IBaseFilter* LoopbackCaptureFilter::CreateWithCapture(LoopbackCapture::Attempt attempt, LoopbackCapture::Timing timing)
+{
+    HRESULT hr = S_OK;
+    auto* pFilter = new (std::nothrow) LoopbackCaptureFilter(nullptr, &hr, std::move(attempt), timing);
+    if (pFilter == nullptr) {
+        return nullptr;
+    }
+    pFilter->NonDelegatingAddRef();
+    if (FAILED(hr)) {
+        pFilter->NonDelegatingRelease();
+        return nullptr;
+    }
+    return pFilter;
+}
+
+LoopbackCaptureFilter::LoopbackCaptureFilter(LPUNKNOWN pUnk, HRESULT* phr, LoopbackCapture::Attempt attempt,
+                                             LoopbackCapture::Timing timing)
+    : CBaseFilter(VIRTUAL_AUDIO_CAPTURER_NAME, pUnk, &m_lock, CLSID_VirtualAudioCapturer),
+      m_pin(this, &m_lock, phr, std::move(attempt), timing)
 {
 }
 

@@ -9,6 +9,9 @@
 class LoopbackCaptureFilter : public CBaseFilter {
 public:
     static CUnknown* CALLBACK CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
+    // A filter whose capture goes another way, with one reference for the caller (NULL when
+    // out of memory): for tests of what the source does when its capture fails.
+    static IBaseFilter* CreateWithCapture(LoopbackCapture::Attempt attempt, LoopbackCapture::Timing timing);
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
@@ -19,7 +22,8 @@ public:
     STDMETHODIMP GetState(DWORD dwMSecs, FILTER_STATE* State) override;
 
 private:
-    LoopbackCaptureFilter(LPUNKNOWN pUnk, HRESULT* phr);
+    LoopbackCaptureFilter(LPUNKNOWN pUnk, HRESULT* phr, LoopbackCapture::Attempt attempt = nullptr,
+                          LoopbackCapture::Timing timing = {});
 
     CCritSec m_lock;
     LoopbackOutputPin m_pin;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "CaptureFormat.h"
 
@@ -12,12 +13,6 @@ const long kDefaultBufferBytes = 1024 * kCaptureFrameBytes;
 // Ten seconds: larger suggestions are cut to this, which bounds the memory they can claim.
 const long kLargestBufferBytes = 10 * kCaptureRate * kCaptureFrameBytes;
 const long kDefaultBufferCount = 6;
-// Enough to ride out the endpoint's packets coming in bursts; more would only add delay.
-// Larger buffers need room for two of them besides the cushion.
-const size_t kFifoFrames = 8192;
-// Frames kept in hand beyond the buffer being filled, so that packets arriving a little late
-// do not leave holes: gathered at the start and again after the FIFO ran dry.
-const size_t kCushionFrames = 1024;
 const REFERENCE_TIME kUnitsPerSecond = 10000000;
 
 REFERENCE_TIME StreamTimeOf(ULONGLONG frames)
@@ -28,13 +23,17 @@ REFERENCE_TIME StreamTimeOf(ULONGLONG frames)
 
 } // namespace
 
-LoopbackOutputPin::LoopbackOutputPin(CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr)
+LoopbackOutputPin::LoopbackOutputPin(CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LoopbackCapture::Attempt attempt,
+                                     LoopbackCapture::Timing timing)
     : CBaseOutputPin(L"LoopbackOutputPin", pFilter, pLock, phr, L"Capture"),
-      m_fifo(kFifoFrames),
-      m_capture(&m_fifo),
+      m_fifo(PacedReader::FifoFramesFor(kDefaultBufferBytes / kCaptureFrameBytes)),
+      m_capture(attempt != nullptr
+                    ? std::make_unique<LoopbackCapture>(std::move(attempt), [this](HRESULT hr) { OnCaptureGaveUp(hr); },
+                                                        timing)
+                    : std::make_unique<LoopbackCapture>(&m_fifo, [this](HRESULT hr) { OnCaptureGaveUp(hr); })),
       m_suggested{-1, -1, -1, -1},
       m_framesPerBuffer(kDefaultBufferBytes / kCaptureFrameBytes),
-      m_pacer(kCaptureRate),
+      m_reader(&m_fifo),
       m_hWake(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
     if (m_hWake == nullptr && phr != nullptr) {
@@ -124,16 +123,18 @@ HRESULT LoopbackOutputPin::Active()
         m_running = false;
         m_halted = false;
         m_stopping = false;
+        m_captureFailure = S_OK;
+        m_failureReported = false;
         m_framesDelivered = 0;
-        fifoFrames = std::max(kFifoFrames, 2 * static_cast<size_t>(m_framesPerBuffer) + kCushionFrames);
+        fifoFrames = PacedReader::FifoFramesFor(static_cast<size_t>(m_framesPerBuffer));
     }
     m_fifo.Reset(fifoFrames);
-    hr = m_capture.Start();
+    hr = m_capture->Start();
     if (SUCCEEDED(hr)) {
         m_hThread = CreateThread(nullptr, 0, &LoopbackOutputPin::ThreadProc, this, 0, nullptr);
         if (m_hThread == nullptr) {
             hr = HRESULT_FROM_WIN32(GetLastError());
-            m_capture.Stop();
+            m_capture->Stop();
         } else {
             // Buffers leave on time even on a busy machine.
             SetThreadPriority(m_hThread, THREAD_PRIORITY_HIGHEST);
@@ -160,7 +161,7 @@ HRESULT LoopbackOutputPin::Inactive()
         CloseHandle(m_hThread);
         m_hThread = nullptr;
     }
-    m_capture.Stop();
+    m_capture->Stop();
     return hr;
 }
 
@@ -168,12 +169,11 @@ HRESULT LoopbackOutputPin::Run(REFERENCE_TIME)
 {
     {
         CAutoLock lock(&m_stateLock);
-        m_pacer.Start(m_framesDelivered);
+        m_reader.Start(m_framesDelivered, static_cast<size_t>(m_framesPerBuffer));
         ++m_runCount;
         m_running = true;
         m_halted = false;
         m_discontinuity = true;
-        m_gathering = true;
     }
     // What was captured while not running is not part of the stream.
     m_fifo.Clear();
@@ -201,9 +201,14 @@ void LoopbackOutputPin::DeliverWhileActive()
     for (;;) {
         bool stop = false;
         unsigned run = 0;
-        const DWORD waitMs = WaitBeforeNextBuffer(&stop, &run);
+        HRESULT failure = S_OK;
+        const DWORD waitMs = WaitBeforeNextBuffer(&stop, &run, &failure);
         if (stop) {
             return;
+        }
+        if (FAILED(failure)) {
+            ReportCaptureFailure(failure);
+            continue;
         }
         if (waitMs > 0) {
             WaitForSingleObject(m_hWake, waitMs);
@@ -217,7 +222,7 @@ void LoopbackOutputPin::DeliverWhileActive()
     }
 }
 
-DWORD LoopbackOutputPin::WaitBeforeNextBuffer(bool* pStop, unsigned* pRun)
+DWORD LoopbackOutputPin::WaitBeforeNextBuffer(bool* pStop, unsigned* pRun, HRESULT* pFailure)
 {
     CAutoLock lock(&m_stateLock);
     *pStop = m_stopping;
@@ -225,7 +230,15 @@ DWORD LoopbackOutputPin::WaitBeforeNextBuffer(bool* pStop, unsigned* pRun)
     if (m_stopping || !m_running || m_halted) {
         return INFINITE;
     }
-    return m_pacer.MillisecondsUntil(m_framesDelivered + m_framesPerBuffer);
+    if (FAILED(m_captureFailure)) {
+        if (m_failureReported) {
+            return INFINITE;
+        }
+        m_failureReported = true;
+        *pFailure = m_captureFailure;
+        return 0;
+    }
+    return m_reader.MillisecondsUntilNextBuffer(m_framesDelivered);
 }
 
 HRESULT LoopbackOutputPin::DeliverOneBuffer()
@@ -235,10 +248,11 @@ HRESULT LoopbackOutputPin::DeliverOneBuffer()
     if (FAILED(hr)) {
         return hr;
     }
+    BYTE* pData = nullptr;
+    pSample->GetPointer(&pData);
     ULONGLONG first;
     long frames;
     bool discontinuity;
-    bool gathering;
     {
         CAutoLock lock(&m_stateLock);
         first = m_framesDelivered;
@@ -246,18 +260,8 @@ HRESULT LoopbackOutputPin::DeliverOneBuffer()
         discontinuity = m_discontinuity;
         m_discontinuity = false;
         m_framesDelivered += frames;
-        gathering = m_gathering;
+        m_reader.Fill(reinterpret_cast<short*>(pData), static_cast<size_t>(frames), first);
     }
-    BYTE* pData = nullptr;
-    pSample->GetPointer(&pData);
-    short* values = reinterpret_cast<short*>(pData);
-    size_t taken = 0;
-    if (!gathering || m_fifo.Frames() >= static_cast<size_t>(frames) + kCushionFrames) {
-        taken = m_fifo.Read(values, static_cast<size_t>(frames));
-        CAutoLock lock(&m_stateLock);
-        m_gathering = taken < static_cast<size_t>(frames);
-    }
-    std::memset(values + taken * 2, 0, (static_cast<size_t>(frames) - taken) * kCaptureFrameBytes);
 
     REFERENCE_TIME start = StreamTimeOf(first);
     REFERENCE_TIME stop = StreamTimeOf(first + frames);
@@ -268,6 +272,21 @@ HRESULT LoopbackOutputPin::DeliverOneBuffer()
     hr = Deliver(pSample);
     pSample->Release();
     return hr;
+}
+
+void LoopbackOutputPin::OnCaptureGaveUp(HRESULT hr)
+{
+    {
+        CAutoLock lock(&m_stateLock);
+        m_captureFailure = hr;
+    }
+    SetEvent(m_hWake);
+}
+
+void LoopbackOutputPin::ReportCaptureFailure(HRESULT hr)
+{
+    DeliverEndOfStream();
+    m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
 }
 
 STDMETHODIMP LoopbackOutputPin::SetFormat(AM_MEDIA_TYPE* pmt)

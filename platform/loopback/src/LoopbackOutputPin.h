@@ -3,20 +3,24 @@
 // be read and (re)set through IAMStreamConfig and the buffers be chosen through
 // IAMBufferNegotiation. While the filter is active it owns two threads: the capture (see
 // LoopbackCapture) and the delivery, which hands one buffer downstream each time a buffer's
-// worth of frames has passed on its own clock, filled from the FIFO and topped up with
-// silence where the endpoint gave too little. After running dry (and at every Run) it delivers
-// silence until the FIFO holds a buffer plus a small cushion again, so that packets arriving
-// a little late do not punch a hole into every buffer.
+// worth of frames has passed on its clock, filled from the FIFO as PacedReader says. When the
+// capture gives up on the output (it cannot be read), the pin ends its stream and tells the
+// graph (EC_ERRORABORT with the failure), so that a mixer downstream goes on with its other
+// input instead of waiting for this one; the next Stop and Run tries the output afresh.
 
 #include <streams.h>
 
+#include <memory>
+
 #include "LoopbackCapture.h"
 #include "PcmFrameFifo.h"
-#include "RealTimePacer.h"
+#include "PacedReader.h"
 
 class LoopbackOutputPin : public CBaseOutputPin, public IAMStreamConfig, public IAMBufferNegotiation {
 public:
-    LoopbackOutputPin(CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr);
+    // With no attempt given, the capture records the default render endpoint.
+    LoopbackOutputPin(CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LoopbackCapture::Attempt attempt = nullptr,
+                      LoopbackCapture::Timing timing = {});
     ~LoopbackOutputPin() override;
 
     DECLARE_IUNKNOWN
@@ -47,23 +51,27 @@ private:
     void DeliverWhileActive();
     // How long to wait before the next buffer falls due (INFINITE while held), with whether
     // to stop and which Run the answer belongs to.
-    DWORD WaitBeforeNextBuffer(bool* pStop, unsigned* pRun);
+    DWORD WaitBeforeNextBuffer(bool* pStop, unsigned* pRun, HRESULT* pFailure);
     HRESULT DeliverOneBuffer();
+    // On the capture thread: the output cannot be read.
+    void OnCaptureGaveUp(HRESULT hr);
+    void ReportCaptureFailure(HRESULT hr);
 
     PcmFrameFifo m_fifo;
-    LoopbackCapture m_capture;
+    std::unique_ptr<LoopbackCapture> m_capture;
     ALLOCATOR_PROPERTIES m_suggested; // members <= 0 (prefix < 0): no preference
     long m_framesPerBuffer;
 
     // Delivery state, shared by the filter's calls and the delivery thread.
     CCritSec m_stateLock;
-    RealTimePacer m_pacer;
+    PacedReader m_reader;
     bool m_running = false;
     bool m_halted = false;   // downstream refused a buffer: nothing more until the next Run
     unsigned m_runCount = 0;
     bool m_stopping = false;
     bool m_discontinuity = false;
-    bool m_gathering = true; // the FIFO's cushion is being (re)built: deliver silence meanwhile
+    HRESULT m_captureFailure = S_OK; // since Active
+    bool m_failureReported = false;
     ULONGLONG m_framesDelivered = 0;
     HANDLE m_hThread = nullptr;
     HANDLE m_hWake; // auto-reset: the delivery state changed

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <soxr.h>
+
 #include "CaptureFormat.h"
 
 namespace {
@@ -75,17 +77,44 @@ void SpeakerGains(DWORD speaker, float* left, float* right)
     }
 }
 
+// Rounded to 16 bits; beyond full scale clips, and a value that is no number is silence.
 short ToPcm16(float value)
 {
-    const long scaled = std::lround(value * 32767.0f);
-    return static_cast<short>(std::clamp(scaled, -32768L, 32767L));
+    if (!(value == value)) {
+        return 0;
+    }
+    return static_cast<short>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
 }
 
+// A float sample as the mix carries it: no number reads as silence, and anything beyond
+// full scale as full scale, which is all that 16 bits can hold of it.
+float Sanitised(float value)
+{
+    return value == value ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+}
+
+// The resampler's flat band, as a fraction of the output's Nyquist frequency (22050 Hz).
+const double kPassbandEnd = 19000.0 / 22050;
+
+// The limiter comes back from a cut with this time constant.
+const double kLimiterReleaseSeconds = 0.05;
+// Close enough to give the level back exactly (0.0001 dB).
+const double kLimiterUnity = 0.99999;
+
 } // namespace
+
+MixFormatConverter::MixFormatConverter() = default;
+MixFormatConverter::~MixFormatConverter() = default;
+
+void MixFormatConverter::SoxrDeleter::operator()(soxr* p) const
+{
+    soxr_delete(p);
+}
 
 bool MixFormatConverter::Configure(const WAVEFORMATEX& format)
 {
     m_configured = false;
+    m_resampler.reset();
     Reset();
     const WORD tag = FormatTagOf(format);
     const WORD bits = format.wBitsPerSample;
@@ -108,7 +137,25 @@ bool MixFormatConverter::Configure(const WAVEFORMATEX& format)
     m_sampleBytes = bits / 8;
     m_frameBytes = format.nBlockAlign;
     m_inputRate = format.nSamplesPerSec;
+    m_limiterRelease = 1.0 - std::exp(-1.0 / (kLimiterReleaseSeconds * m_inputRate));
     PlanFolding(format);
+    if (m_inputRate != kCaptureRate) {
+        // Linear phase, flat (within 0.01 dB) to 19 kHz, aliasing attenuated by about 100 dB
+        // from the output's Nyquist frequency on: well beyond what a recording of a backing
+        // track needs, with the filter short enough to hold back only a few milliseconds.
+        soxr_quality_spec_t quality = soxr_quality_spec(SOXR_16_BITQ, 0);
+        quality.passband_end = kPassbandEnd;
+        // Small transform blocks: output comes out within a few milliseconds of its input.
+        soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        runtime.log2_min_dft_size = 8;
+        runtime.log2_large_dft_size = 8;
+        soxr_error_t error = nullptr;
+        m_resampler.reset(soxr_create(m_inputRate, kCaptureRate, kCaptureChannels, &error, nullptr, &quality, &runtime));
+        if (error != nullptr || m_resampler == nullptr) {
+            m_resampler.reset();
+            return false;
+        }
+    }
     m_configured = true;
     return true;
 }
@@ -128,27 +175,19 @@ void MixFormatConverter::PlanFolding(const WAVEFORMATEX& format)
         mask &= ~speaker;
         SpeakerGains(speaker, &m_leftGain[channel], &m_rightGain[channel]);
     }
-    // Full scale on every folded channel at once must still fit.
-    float leftSum = 0;
-    float rightSum = 0;
-    for (unsigned channel = 0; channel < m_channels; ++channel) {
-        leftSum += m_leftGain[channel];
-        rightSum += m_rightGain[channel];
-    }
-    const float largest = std::max(leftSum, rightSum);
-    if (largest > 1) {
-        for (unsigned channel = 0; channel < m_channels; ++channel) {
-            m_leftGain[channel] /= largest;
-            m_rightGain[channel] /= largest;
-        }
-    }
 }
 
 void MixFormatConverter::Reset()
 {
-    m_havePrevious = false;
-    m_previousLeft = m_previousRight = 0;
-    m_phase = 0;
+    m_limiterGain = 1;
+    if (m_resampler != nullptr) {
+        soxr_clear(m_resampler.get());
+    }
+}
+
+double MixFormatConverter::DelayFrames() const
+{
+    return m_resampler != nullptr ? soxr_delay(m_resampler.get()) : 0.0;
 }
 
 float MixFormatConverter::ReadSample(const BYTE* sample) const
@@ -157,7 +196,7 @@ float MixFormatConverter::ReadSample(const BYTE* sample) const
     case SampleType::Float32: {
         float value;
         std::memcpy(&value, sample, sizeof(value));
-        return value;
+        return Sanitised(value);
     }
     case SampleType::Int16: {
         int16_t value;
@@ -192,32 +231,62 @@ void MixFormatConverter::Fold(const BYTE* frame, float* left, float* right) cons
     *right = r;
 }
 
-void MixFormatConverter::Convert(const BYTE* data, UINT32 frames, std::vector<short>& out)
+void MixFormatConverter::FoldAndLimit(const BYTE* data, UINT32 frames)
 {
-    if (!m_configured) {
-        return;
-    }
+    m_folded.resize(static_cast<size_t>(frames) * 2);
     for (UINT32 i = 0; i < frames; ++i) {
         float left = 0;
         float right = 0;
         if (data != nullptr) {
             Fold(data + static_cast<size_t>(i) * m_frameBytes, &left, &right);
         }
-        if (!m_havePrevious) {
-            m_previousLeft = left;
-            m_previousRight = right;
-            m_havePrevious = true;
-            continue;
+        const double peak = std::max(std::fabs(left), std::fabs(right));
+        const double fits = peak > 1 ? 1 / peak : 1;
+        m_limiterGain = std::min(fits, m_limiterGain + (1 - m_limiterGain) * m_limiterRelease);
+        if (m_limiterGain > kLimiterUnity) {
+            m_limiterGain = 1;
         }
-        // Every output frame between the previous input frame and this one.
-        while (m_phase < kCaptureRate) {
-            const float t = static_cast<float>(m_phase) / kCaptureRate;
-            out.push_back(ToPcm16(m_previousLeft + (left - m_previousLeft) * t));
-            out.push_back(ToPcm16(m_previousRight + (right - m_previousRight) * t));
-            m_phase += m_inputRate;
+        m_folded[2 * i] = static_cast<float>(left * m_limiterGain);
+        m_folded[2 * i + 1] = static_cast<float>(right * m_limiterGain);
+    }
+}
+
+void MixFormatConverter::Resample(std::vector<short>& out)
+{
+    const size_t frames = m_folded.size() / 2;
+    // Room for what these frames give at once; whatever more is due comes in further rounds.
+    const size_t room = frames * kCaptureRate / m_inputRate + 64;
+    m_resampled.resize(room * 2);
+    size_t used = 0;
+    for (;;) {
+        size_t taken = 0;
+        size_t given = 0;
+        const soxr_error_t error = soxr_process(m_resampler.get(), m_folded.data() + used * 2, frames - used, &taken,
+                                                m_resampled.data(), room, &given);
+        if (error != nullptr) {
+            return;
         }
-        m_phase -= kCaptureRate;
-        m_previousLeft = left;
-        m_previousRight = right;
+        used += taken;
+        for (size_t i = 0; i < given * 2; ++i) {
+            out.push_back(ToPcm16(m_resampled[i]));
+        }
+        if (used >= frames && given < room) {
+            return;
+        }
+    }
+}
+
+void MixFormatConverter::Convert(const BYTE* data, UINT32 frames, std::vector<short>& out)
+{
+    if (!m_configured || frames == 0) {
+        return;
+    }
+    FoldAndLimit(data, frames);
+    if (m_resampler != nullptr) {
+        Resample(out);
+        return;
+    }
+    for (float value : m_folded) {
+        out.push_back(ToPcm16(value));
     }
 }

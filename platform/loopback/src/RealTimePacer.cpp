@@ -1,20 +1,34 @@
 #include "RealTimePacer.h"
 
 #include <cmath>
+#include <utility>
 
-RealTimePacer::RealTimePacer(DWORD framesPerSecond) : m_framesPerSecond(framesPerSecond)
+RealTimePacer::RealTimePacer(DWORD framesPerSecond, Clock clock)
+    : m_framesPerSecond(framesPerSecond), m_clock(std::move(clock))
+{
+}
+
+double RealTimePacer::PerformanceCounterSeconds()
 {
     LARGE_INTEGER frequency;
+    LARGE_INTEGER now;
     QueryPerformanceFrequency(&frequency);
-    m_frequency = frequency.QuadPart;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / frequency.QuadPart;
 }
 
 void RealTimePacer::Start(ULONGLONG framesSoFar)
 {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    m_startCount = now.QuadPart;
+    m_startSeconds = m_clock();
     m_startFrames = framesSoFar;
+    m_pace = 1;
+}
+
+double RealTimePacer::DueAt(ULONGLONG frames) const
+{
+    const double since = frames >= m_startFrames ? static_cast<double>(frames - m_startFrames)
+                                                 : -static_cast<double>(m_startFrames - frames);
+    return m_startSeconds + since / (m_framesPerSecond * m_pace);
 }
 
 DWORD RealTimePacer::MillisecondsUntil(ULONGLONG frames) const
@@ -22,9 +36,13 @@ DWORD RealTimePacer::MillisecondsUntil(ULONGLONG frames) const
     if (frames <= m_startFrames) {
         return 0;
     }
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    const double elapsed = static_cast<double>(now.QuadPart - m_startCount) / m_frequency;
-    const double due = static_cast<double>(frames - m_startFrames) / m_framesPerSecond;
-    return due <= elapsed ? 0 : static_cast<DWORD>(std::ceil((due - elapsed) * 1000.0));
+    const double wait = DueAt(frames) - m_clock();
+    return wait <= 0 ? 0 : static_cast<DWORD>(std::ceil(wait * 1000.0));
+}
+
+void RealTimePacer::SetPace(ULONGLONG frames, double factor)
+{
+    m_startSeconds = DueAt(frames);
+    m_startFrames = frames;
+    m_pace = factor;
 }

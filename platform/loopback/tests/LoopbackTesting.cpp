@@ -1,6 +1,8 @@
 #include "LoopbackTesting.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdlib>
 
 #include "LinuxCommand.h"
@@ -114,6 +116,48 @@ double StrongestFrequency(const std::vector<short>& mono, double sampleRate)
         }
     }
     return best;
+}
+
+std::vector<double> AmplitudeSpectrum(const short* mono, size_t count)
+{
+    const double pi = 3.14159265358979323846;
+    std::vector<std::complex<double>> bins(count);
+    double windowSum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double x = 2 * pi * i / count;
+        const double window = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        windowSum += window;
+        bins[i] = mono[i] * window;
+    }
+    // Iterative radix-2 FFT: bit-reversed order, then butterflies.
+    for (size_t i = 1, j = 0; i < count; ++i) {
+        size_t bit = count >> 1;
+        for (; j & bit; bit >>= 1) {
+            j ^= bit;
+        }
+        j ^= bit;
+        if (i < j) {
+            std::swap(bins[i], bins[j]);
+        }
+    }
+    for (size_t length = 2; length <= count; length <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2 * pi / length);
+        for (size_t start = 0; start < count; start += length) {
+            std::complex<double> twiddle = 1;
+            for (size_t k = 0; k < length / 2; ++k) {
+                const std::complex<double> even = bins[start + k];
+                const std::complex<double> odd = bins[start + k + length / 2] * twiddle;
+                bins[start + k] = even + odd;
+                bins[start + k + length / 2] = even - odd;
+                twiddle *= step;
+            }
+        }
+    }
+    std::vector<double> amplitudes(count / 2);
+    for (size_t k = 0; k < amplitudes.size(); ++k) {
+        amplitudes[k] = 2 * std::abs(bins[k]) / windowSum;
+    }
+    return amplitudes;
 }
 
 int Peak(const std::vector<short>& values)

@@ -55,5 +55,9 @@ std::vector<short> LeftChannel(const std::vector<short>& stereo);
 // The frequency (50 to 5000 Hz, to 1 Hz) at which mono PCM has the most energy, found by a
 // Goertzel scan.
 double StrongestFrequency(const std::vector<short>& mono, double sampleRate);
+// The amplitude spectrum of count mono samples (count a power of two) under a 4-term
+// Blackman-Harris window (side lobes below -92 dB): bin k is frequency k * sampleRate / count,
+// and a sine of amplitude A shows as A at its bin.
+std::vector<double> AmplitudeSpectrum(const short* mono, size_t count);
 // The largest absolute value.
 int Peak(const std::vector<short>& values);

@@ -1,0 +1,89 @@
+#include "PacedReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "CaptureFormat.h"
+
+namespace {
+
+const size_t kSmallestFifoFrames = 8192;
+// The fill is averaged over about ten seconds, which hides the endpoint's packets coming in
+// bursts and the delivery thread's own jitter; the mark is learnt over as long.
+const double kSmoothingSeconds = 10;
+// A fill 200 frames above its mark speeds delivery up by 100 parts per million: the loop
+// settles within a minute or two, without overshoot, and a clock 100 ppm off is followed with
+// the fill 200 frames (4.5 ms) from its mark.
+const double kPacePerFrame = 0.5e-6;
+// Sound cards are within 100 ppm or so; this much and no more is followed.
+const double kLargestCorrection = 500e-6;
+
+} // namespace
+
+PacedReader::PacedReader(PcmFrameFifo* pFifo, RealTimePacer::Clock clock)
+    : m_pFifo(pFifo), m_pacer(kCaptureRate, std::move(clock))
+{
+}
+
+size_t PacedReader::FifoFramesFor(size_t framesPerBuffer)
+{
+    return std::max(kSmallestFifoFrames, 2 * framesPerBuffer + kCushionFrames);
+}
+
+void PacedReader::Start(ULONGLONG framesSoFar, size_t framesPerBuffer)
+{
+    m_pacer.Start(framesSoFar);
+    m_framesPerBuffer = std::max<size_t>(1, framesPerBuffer);
+    m_gathering = true;
+    ForgetMark();
+}
+
+void PacedReader::ForgetMark()
+{
+    m_mark = -1;
+    m_fillSum = 0;
+    m_fillCount = 0;
+    m_learntFrames = 0;
+}
+
+DWORD PacedReader::MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const
+{
+    return m_pacer.MillisecondsUntil(framesSoFar + m_framesPerBuffer);
+}
+
+size_t PacedReader::Fill(short* values, size_t frames, ULONGLONG framesSoFar)
+{
+    const size_t fill = m_pFifo->Frames();
+    size_t taken = 0;
+    if (!m_gathering || fill >= frames + kCushionFrames) {
+        if (!m_gathering) {
+            FollowFill(fill, frames, framesSoFar);
+        }
+        taken = m_pFifo->Read(values, frames);
+        m_gathering = taken < frames;
+        if (m_gathering) {
+            ForgetMark(); // learnt afresh once the cushion is back; the pace stays as it is
+        }
+    }
+    std::memset(values + taken * 2, 0, (frames - taken) * kCaptureFrameBytes);
+    return taken;
+}
+
+void PacedReader::FollowFill(size_t fill, size_t frames, ULONGLONG framesSoFar)
+{
+    if (m_mark < 0) {
+        m_fillSum += static_cast<double>(fill);
+        ++m_fillCount;
+        m_learntFrames += frames;
+        if (m_learntFrames >= kSmoothingSeconds * kCaptureRate) {
+            m_mark = m_smoothedFill = m_fillSum / m_fillCount;
+        }
+        return;
+    }
+    const double weight = std::min(1.0, static_cast<double>(frames) / kCaptureRate / kSmoothingSeconds);
+    m_smoothedFill += (static_cast<double>(fill) - m_smoothedFill) * weight;
+    const double correction =
+        std::clamp((m_smoothedFill - m_mark) * kPacePerFrame, -kLargestCorrection, kLargestCorrection);
+    m_pacer.SetPace(framesSoFar + frames, 1 + correction);
+}

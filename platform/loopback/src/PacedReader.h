@@ -1,0 +1,56 @@
+#pragma once
+// The delivery side of the FIFO: when the next buffer falls due, and what it holds. A buffer
+// takes the FIFO's oldest frames; after running dry (and at every start) it is silence until
+// the FIFO holds a buffer plus a small cushion again, so that packets arriving a little late
+// do not punch a hole into every buffer.
+//
+// The delivery clock and the sound card's clock never run at quite the same rate (tens of
+// parts per million apart), so over an hour the FIFO would slowly fill up or run dry. The
+// reader follows the sound card instead: after the cushion is gathered it learns where the
+// FIFO's fill sits as buffers leave (its mark, averaged over some seconds, as the endpoint's
+// packets come in bursts), then keeps a smoothed fill there by speeding delivery up a little
+// when the fill is above its mark and slowing it down below, so that nothing is ever cut or
+// inserted. The audio itself is untouched; only the pace of delivery moves, by at most a few
+// hundred parts per million.
+
+#include <windows.h>
+
+#include "PcmFrameFifo.h"
+#include "RealTimePacer.h"
+
+class PacedReader {
+public:
+    explicit PacedReader(PcmFrameFifo* pFifo, RealTimePacer::Clock clock = RealTimePacer::PerformanceCounterSeconds);
+
+    // The delivery clock starts now at the given frame count, with buffers of framesPerBuffer,
+    // gathering its cushion first.
+    void Start(ULONGLONG framesSoFar, size_t framesPerBuffer);
+    // Milliseconds until the buffer that follows framesSoFar falls due (0 when it may go now).
+    DWORD MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const;
+    // Fills the buffer that follows framesSoFar: the FIFO's frames, or silence while the
+    // cushion is gathered or where the FIFO ran dry. Returns how many frames came from the FIFO.
+    size_t Fill(short* values, size_t frames, ULONGLONG framesSoFar);
+    // Delivery's pace against nominal (above 1 when the sound card runs fast).
+    double Pace() const { return m_pacer.Pace(); }
+
+    // Frames kept in hand beyond the buffer being filled.
+    static constexpr size_t kCushionFrames = 1024;
+    // The FIFO's capacity for buffers of framesPerBuffer: room for two of them besides the
+    // cushion, and for the endpoint's packets coming in bursts.
+    static size_t FifoFramesFor(size_t framesPerBuffer);
+
+private:
+    void FollowFill(size_t fill, size_t frames, ULONGLONG framesSoFar);
+    void ForgetMark();
+
+    PcmFrameFifo* m_pFifo;
+    RealTimePacer m_pacer;
+    size_t m_framesPerBuffer = 1;
+    bool m_gathering = true;
+    // While the mark is learnt: the fills seen and the frames delivered since gathering ended.
+    double m_fillSum = 0;
+    unsigned long long m_fillCount = 0;
+    size_t m_learntFrames = 0;
+    double m_mark = -1; // below 0 while it is being learnt
+    double m_smoothedFill = 0;
+};
