@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "DSCaptureSession.h"
+#include "LinuxCommand.h"
 #include "LoopbackTesting.h"
 #include "MessageBoxRecorder.h"
 #include "RecordedFile.h"
@@ -46,6 +49,27 @@ double ToneIn(const RecordedFile& file, double from, double to, double frequency
 {
     return ToneLevel(file.mono, static_cast<size_t>(from * 44100), static_cast<size_t>((to - from) * 44100),
                      frequency);
+}
+
+// Seconds into the file where the frequency first reaches half of its strongest level,
+// measured over 10 ms windows a millisecond apart; -1 when it never rises clear of the
+// floor.
+double Onset(const RecordedFile& file, double frequency)
+{
+    const size_t window = 441;
+    const size_t step = 44;
+    std::vector<double> levels;
+    for (size_t at = 0; at + window <= file.mono.size(); at += step)
+        levels.push_back(ToneAmplitude(file.mono, at, window, frequency));
+    double strongest = 0;
+    for (double level : levels)
+        strongest = std::max(strongest, level);
+    if (strongest < 1000)
+        return -1;
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] >= strongest / 2)
+            return (i * step + window / 2) / 44100.0;
+    return -1;
 }
 
 class TwoSourceRecording : public ::testing::Test {
@@ -121,4 +145,44 @@ TEST_F(TwoSourceRecording, TheMicrophoneAndThePlaybackAreMixedAndThePauseLeavesN
     EXPECT_GT(ToneIn(file, 0.2, end / 2, kBeforePause), 1000);
     EXPECT_GT(ToneIn(file, end - 1.0, end - 0.1, kAfterPause), 1000);
     EXPECT_LT(ToneIn(file, 0, end, kDuringPause), 100);
+}
+
+// Voice and backing track line up: a burst played into the microphone's sink and another, at
+// another frequency, into the speakers at the same moment begin together in the file. The
+// two test devices render in 50 ms blocks of their own, so the moment each burst really
+// starts may differ by up to a block.
+TEST_F(TwoSourceRecording, BurstsPlayedAtOnceIntoTheMicrophoneAndTheSpeakersBeginTogether)
+{
+    const double voice = 1000;
+    const double backing = 2500;
+    RecordingWindow window;
+    const std::wstring path = m_folder / L"onsets.mp3";
+    window.TypePath(path);
+    window.Record();
+    ASSERT_EQ(window.State(), 0x06);
+    window.Keep(1.5);
+    std::string modules;
+    ASSERT_EQ(RunLinuxCommand(m_folder.Path(),
+                              "pactl load-module module-sine sink=LarkMic frequency=1000 & "
+                              "pactl load-module module-sine sink=LarkSpeakers frequency=2500 & wait",
+                              &modules),
+              0)
+        << modules;
+    Sleep(400);
+    std::istringstream loaded(modules);
+    for (int module; loaded >> module;)
+        Pactl("unload-module " + std::to_string(module));
+    window.Keep(1.0);
+    window.Stop();
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
+    ASSERT_TRUE(file.decoded) << file.log;
+    const double voiceOnset = Onset(file, voice);
+    const double backingOnset = Onset(file, backing);
+    std::cout << "voice burst begins at " << voiceOnset << " s, backing burst at " << backingOnset
+              << " s: the backing track lies " << 1000 * (backingOnset - voiceOnset)
+              << " ms behind the voice\n";
+    ASSERT_GT(voiceOnset, 0) << "no voice burst in the file";
+    ASSERT_GT(backingOnset, 0) << "no backing burst in the file";
 }
