@@ -5,25 +5,9 @@
 #include <new>
 #include <string>
 
-namespace {
+#include "AnsiPath.h"
 
-// The file functions and the library take 8-bit paths, which they read in the process's
-// ANSI code page (not the thread's, which follows the user's locale and may differ). A path
-// that code page cannot carry exactly yields an empty result rather than a look-alike name,
-// so no other file is touched.
-std::string ToAnsiPath(const wchar_t* path)
-{
-    if (!path || !*path)
-        return std::string();
-    BOOL lossy = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, nullptr, 0, nullptr, &lossy);
-    if (length <= 1 || lossy)
-        return std::string();
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, &text[0], length, nullptr, nullptr);
-    text.resize(static_cast<size_t>(length - 1));
-    return text;
-}
+namespace {
 
 FILE* CreateOutputFile(const wchar_t* path)
 {
@@ -54,6 +38,7 @@ void ShowErrorCode(const wchar_t* format, BE_ERR code)
 
 CMp3Encoder::CMp3Encoder()
     : m_InputFormat(),
+      m_loadError(nullptr),
       m_hLame(nullptr),
       m_beInitStream(nullptr),
       m_beEncodeChunk(nullptr),
@@ -92,7 +77,8 @@ BOOL CMp3Encoder::LoadLame()
         return TRUE;
     m_hLame = LoadLibraryW(L"lame_enc.dll");
     if (!m_hLame) {
-        ShowError(L"Error loading lame_enc.DLL");
+        m_loadError = L"Error loading lame_enc.DLL";
+        ShowError(m_loadError);
         return FALSE;
     }
     m_beInitStream = Lookup<BEINITSTREAM>(m_hLame, "beInitStream");
@@ -103,7 +89,8 @@ BOOL CMp3Encoder::LoadLame()
     m_beWriteVBRHeader = Lookup<BEWRITEVBRHEADER>(m_hLame, "beWriteVBRHeader");
     m_beWriteInfoTag = Lookup<BEWRITEINFOTAG>(m_hLame, "beWriteInfoTag");
     if (!HasRequiredEntryPoints()) {
-        ShowError(L"Unable to get LAME interfaces");
+        m_loadError = L"Unable to get LAME interfaces";
+        ShowError(m_loadError);
         return FALSE;
     }
     return TRUE;
@@ -179,9 +166,11 @@ BOOL CMp3Encoder::Open(const wchar_t* path, WAVEFORMATEX format)
 
 BOOL CMp3Encoder::EncodeBuffer(const WAVEHDR* block)
 {
+    m_strError.Empty();
     const DWORD chunk = (m_InputFormat.wBitsPerSample / 8u) * m_dwSamplesPerChunk;
     // A chunk of zero bytes (no stream, or no input format stored) would never use the block up.
-    if (!block || !block->lpData || chunk == 0)
+    // Without an open stream and file the block is dropped: nothing failed here.
+    if (!block || !block->lpData || chunk == 0 || !m_hStream || !m_pOutputFile)
         return TRUE;
 
     const BYTE* pcm = reinterpret_cast<const BYTE*>(block->lpData);
@@ -191,7 +180,7 @@ BOOL CMp3Encoder::EncodeBuffer(const WAVEHDR* block)
         const DWORD count = std::min(remaining, chunk);
         DWORD mp3Bytes = 0;
         if (!EncodeChunk(pcm + offset, static_cast<int>(count), &mp3Bytes))
-            break;
+            return FALSE;
         remaining -= count;
         offset += count;
     }
@@ -210,11 +199,15 @@ BOOL CMp3Encoder::EncodeChunk(const BYTE* pcm, int byteCount, DWORD* mp3Bytes)
                                           m_pOutputBuffer, mp3Bytes);
     if (result != 0) {
         CloseStream();
-        ShowErrorCode(L"m_ForMp3_Proc_hEncodeChunk() failed (%lu)", result);
+        m_strError.Format(L"m_ForMp3_Proc_hEncodeChunk() failed (%lu)", result);
         return FALSE;
     }
     if (!WriteOutput(*mp3Bytes)) {
-        ShowError(L"Output file write error");
+        // Every later chunk would fail the same way: the file ends here, closed, untagged.
+        CloseStream();
+        FreeOutputBuffer();
+        CloseOutputFile();
+        m_strError = L"Output file write error";
         return FALSE;
     }
     return TRUE;
@@ -243,6 +236,11 @@ void CMp3Encoder::Finish()
     // The file stream still buffers the last bytes; a failure to push them out would otherwise
     // go unseen in fclose, and a cut-off file would be tagged as complete.
     if (!WriteOutput(tailBytes) || fflush(m_pOutputFile) != 0) {
+        // A cut-off file gets no tag that calls it complete; trying the tail again would
+        // flush a stream that was flushed already.
+        CloseStream();
+        FreeOutputBuffer();
+        CloseOutputFile();
         ShowError(L"Output file write error");
         return;
     }
@@ -252,6 +250,13 @@ void CMp3Encoder::Finish()
     FreeOutputBuffer();
     CloseOutputFile();
     WriteInfoTag(stream);
+}
+
+CString CMp3Encoder::TakeError()
+{
+    const CString error = m_strError;
+    m_strError.Empty();
+    return error;
 }
 
 HBE_STREAM CMp3Encoder::CloseStream()

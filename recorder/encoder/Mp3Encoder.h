@@ -2,7 +2,9 @@
 // MP3 encoding of the recorder's PCM through LAME's DLL interface. "lame_enc.dll" is loaded by
 // name when the wrapper is constructed, so a missing encoder is reported at start-up.
 // No lock inside: Open, Finish and destruction run on the UI thread, EncodeBuffer on the
-// encoder pump, and the main window never runs them at the same time.
+// encoder pump, and the main window never runs them at the same time. So the boxes of Open
+// and Finish appear on the UI thread; EncodeBuffer shows none (a box would hold the pump) and
+// leaves its error for the caller to show.
 
 #include <cstdio>
 
@@ -23,13 +25,21 @@ public:
     BOOL LoadLame();
     // Starts a stream for PCM of the given format and creates (or empties) the file at path.
     BOOL Open(const wchar_t* path, WAVEFORMATEX format);
-    // Encodes block->dwBytesRecorded bytes at block->lpData, chunk by chunk. Always TRUE:
-    // failures have been reported by the chunk that met them.
+    // Encodes block->dwBytesRecorded bytes at block->lpData, chunk by chunk. FALSE when a
+    // chunk failed; TakeError then gives the message for the user. Without an open stream
+    // the block is dropped, and the result is TRUE.
     BOOL EncodeBuffer(const WAVEHDR* block);
-    // Encodes one chunk and appends the MP3 bytes produced to the file.
+    // Encodes one chunk and appends the MP3 bytes produced to the file. An encoder error
+    // closes the stream; a failed write closes the stream and the file.
     BOOL EncodeChunk(const BYTE* pcm, int byteCount, DWORD* mp3Bytes);
+    // The message of the last failed EncodeBuffer, empty when it has none; cleared by the call.
+    CString TakeError();
+    // Why the wrapper cannot encode at all (the library or an entry point is missing), as
+    // the box at load time said it; null while it is usable.
+    const wchar_t* LoadError() const { return m_loadError; }
     // Flushes the encoder, writes the tail, closes stream and file, then has the library
-    // write the info tag into the closed file. Does nothing when no file is open.
+    // write the info tag into the closed file. Does nothing when no file is open. A tail that
+    // cannot be written closes the file untagged.
     void Finish();
 
     // The PCM format fed in; the main window stores the format it opened the stream with.
@@ -47,6 +57,7 @@ private:
     void FreeOutputBuffer();
     void WriteInfoTag(HBE_STREAM stream);
 
+    const wchar_t* m_loadError;
     HMODULE m_hLame;
     BEINITSTREAM m_beInitStream;
     BEENCODECHUNK m_beEncodeChunk;
@@ -61,4 +72,5 @@ private:
     // Null while no stream is open (LAME never hands out a null handle).
     HBE_STREAM m_hStream;
     DWORD m_dwSamplesPerChunk;
+    CString m_strError;
 };

@@ -107,12 +107,13 @@ protected:
         encoder.m_InputFormat = PcmFormat(44100, 16, 2);
     }
 
-    static void Feed(CMp3Encoder& encoder, DWORD bytes)
+    static BOOL Encode(CMp3Encoder& encoder, DWORD bytes)
     {
         const std::vector<BYTE> pcm(bytes, 0x11);
         const WAVEHDR block = Block(pcm.data(), bytes);
-        EXPECT_TRUE(encoder.EncodeBuffer(&block));
+        return encoder.EncodeBuffer(&block);
     }
+    static void Feed(CMp3Encoder& encoder, DWORD bytes) { EXPECT_TRUE(Encode(encoder, bytes)); }
 
     HMODULE m_lame = nullptr;
     FAKELAME_RESET m_reset = nullptr;
@@ -240,19 +241,22 @@ TEST_F(Mp3EncoderWithFakeLame, AnEncoderErrorClosesTheStreamAndKeepsWhatWasWritt
     CMp3Encoder encoder;
     OpenStereo(encoder, path);
 
-    Feed(encoder, 10000);
+    // The error is the caller's to show: a box here would hold the encoder pump.
+    EXPECT_FALSE(Encode(encoder, 10000));
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beEncodeChunk",
                                                       "beCloseStream"}));
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"m_ForMp3_Proc_hEncodeChunk() failed (7)"});
+    EXPECT_EQ(encoder.TakeError(), L"m_ForMp3_Proc_hEncodeChunk() failed (7)");
+    EXPECT_EQ(encoder.TakeError(), L"");
 
     // Later blocks are dropped; Finish only closes the file: no tail, no tag.
     Feed(encoder, 4096);
+    EXPECT_EQ(encoder.TakeError(), L"");
     encoder.Finish();
     encoder.Finish();
     EXPECT_EQ(Calls().size(), 4u);
     EXPECT_TRUE(IsClosed(path));
     EXPECT_EQ(TempFolder::Contents(path), Repeat('E', 100));
-    EXPECT_EQ(m_boxes.Texts().size(), 1u);
+    EXPECT_TRUE(m_boxes.Texts().empty());
 
     // The next recording starts afresh.
     Behave(FakeLameBehaviour());
@@ -410,7 +414,7 @@ TEST_F(Mp3EncoderWithFakeLame, BlocksFedBeforeTheInputFormatIsStoredAreDropped)
     EXPECT_TRUE(encoder.EncodeBuffer(nullptr));
 }
 
-TEST_F(Mp3EncoderWithFakeLame, AShortWriteToTheFileIsReported)
+TEST_F(Mp3EncoderWithFakeLame, AShortWriteToTheFileEndsTheFileUntagged)
 {
     // Linux's /dev/full takes no bytes. Chunks larger than the file stream's buffer go
     // straight to the device, so the short write shows at once.
@@ -419,11 +423,20 @@ TEST_F(Mp3EncoderWithFakeLame, AShortWriteToTheFileIsReported)
     Behave(behaviour);
     CMp3Encoder encoder;
     OpenStereo(encoder, L"Z:\\dev\\full");
+    EXPECT_FALSE(Encode(encoder, 4096));
+    EXPECT_EQ(encoder.TakeError(), L"Output file write error");
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    // Stream and file are closed at once: nothing more is encoded, and the file is neither
+    // flushed nor tagged.
     Feed(encoder, 4096);
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"Output file write error"});
+    EXPECT_EQ(encoder.TakeError(), L"");
+    encoder.Finish();
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beCloseStream"}));
+    EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
-TEST_F(Mp3EncoderWithFakeLame, AFailedTailWriteKeepsTheRecordingOpenForTheNextFinish)
+TEST_F(Mp3EncoderWithFakeLame, AFailedTailWriteClosesTheFileUntagged)
 {
     // Linux's /dev/full takes no bytes. A tail larger than the file stream's buffer fails in
     // the write itself; a small one only when the buffered bytes are pushed to the file.
@@ -439,15 +452,15 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedTailWriteKeepsTheRecordingOpenForTheNextFi
         Feed(encoder, 4096);
         EXPECT_TRUE(m_boxes.Texts().empty());
 
+        // A cut-off file is not tagged as complete, and the flushed stream is not flushed
+        // again by the window's closing Finish.
         encoder.Finish();
         EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"Output file write error"});
-        EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beDeinitStream"}));
-
-        // Neither closed nor tagged: the window's closing Finish flushes again.
+        EXPECT_EQ(CallNames(),
+                  (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beDeinitStream", "beCloseStream"}));
         encoder.Finish();
-        EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beDeinitStream",
-                                                          "beDeinitStream"}));
-        EXPECT_EQ(m_boxes.Texts().size(), 2u);
+        EXPECT_EQ(Calls().size(), 4u);
+        EXPECT_EQ(m_boxes.Texts().size(), 1u);
     }
 }
 

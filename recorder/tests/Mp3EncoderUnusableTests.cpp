@@ -24,6 +24,8 @@ TEST(Mp3EncoderWithoutUsableLame, ReportsOnceThenDropsEverythingSilently)
     CMp3Encoder encoder;
     EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"" EXPECTED_LOAD_ERROR});
     boxes.Clear();
+    // Kept for the window, which says it again when a recording cannot start for it.
+    EXPECT_STREQ(encoder.LoadError(), L"" EXPECTED_LOAD_ERROR);
 
     EXPECT_FALSE(encoder.Open(existing.c_str(), PcmFormat(44100, 16, 2)));
     EXPECT_FALSE(encoder.Open(fresh.c_str(), PcmFormat(44100, 16, 2)));
