@@ -1,9 +1,12 @@
 #include "DSCaptureSession.h"
 
-DSCaptureSession::DSCaptureSession() : m_pEnumGraph(nullptr), m_pRecordingGraph(nullptr)
+DSCaptureSession::DSCaptureSession()
+    : m_pEnumGraph(nullptr), m_pRecordingGraph(nullptr), m_creatingThread(GetCurrentThreadId()),
+      m_inCreatingApartment(false)
 {
-    // A thread already in COM, in either apartment, is no error.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // A thread already in the apartment only counts up, and leaves as often; one in the
+    // other apartment has nothing to leave.
+    m_inCreatingApartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     m_pEnumGraph = new DSGraph();
 }
 
@@ -12,7 +15,18 @@ DSCaptureSession::~DSCaptureSession()
     ReleaseRecordingGraph();
     delete m_pEnumGraph;
     m_pEnumGraph = nullptr;
-    CoUninitialize();
+    if (m_inCreatingApartment && GetCurrentThreadId() == m_creatingThread)
+        CoUninitialize();
+}
+
+void DSCaptureSession::LeaveCreatingThread()
+{
+    if (GetCurrentThreadId() != m_creatingThread)
+        return;
+    m_pEnumGraph->ReleaseComObjects();
+    if (m_inCreatingApartment)
+        CoUninitialize();
+    m_inCreatingApartment = false;
 }
 
 void DSCaptureSession::ReleaseRecordingGraph()
@@ -51,12 +65,14 @@ DSFilterList DSCaptureSession::BindCaptureDevices(int count, const wchar_t* cons
     return filters;
 }
 
-void DSCaptureSession::Run()
+HRESULT DSCaptureSession::Run()
 {
-    if (IMediaControl* pControl = RecordingGraphControl()) {
-        pControl->Run();
-        pControl->Release();
-    }
+    IMediaControl* pControl = RecordingGraphControl();
+    if (!pControl)
+        return S_OK;
+    const HRESULT hr = pControl->Run();
+    pControl->Release();
+    return hr;
 }
 
 void DSCaptureSession::Pause()

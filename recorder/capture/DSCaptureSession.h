@@ -4,8 +4,10 @@
 // devices.
 //
 // COM: the constructor enters a single-threaded apartment on the calling thread (the
-// start-up worker); the destructor leaves COM once on the thread that destroys the session
-// (the UI thread), after every graph and device is released.
+// start-up worker). That thread leaves it again, after the enumeration graph has let go of
+// its filter graph manager, through LeaveCreatingThread; a session destroyed on the thread
+// that made it leaves it in the destructor instead, after every graph and device is
+// released. The recording graph lives in the apartment of the thread that builds it.
 
 #include <control.h>
 
@@ -25,6 +27,10 @@ public:
 
     // Deletes the recording graph (which stops it) and every capture device.
     void ReleaseRecordingGraph();
+    // On the thread that made the session, before it ends: the enumeration graph keeps its
+    // device map but releases its COM objects, and the thread leaves the apartment that the
+    // constructor entered. Later calls do nothing.
+    void LeaveCreatingThread();
 
     // Builds the recording graph from up to `count` display names (wide strings, CString
     // or const wchar_t*), the microphone's first; an empty name ends the list. Each name
@@ -40,8 +46,9 @@ public:
         BuildRecordingGraphFrom(ppMixer, pFormat, count < supplied ? count : supplied, list);
     }
 
-    // IMediaControl on the recording graph; nothing without one. Results are not reported.
-    void Run();
+    // IMediaControl on the recording graph; nothing without one. Run reports its result
+    // (S_OK without a graph): a device that cannot start must not pass for a recording.
+    HRESULT Run();
     void Pause();
     void Stop();
 
@@ -62,4 +69,7 @@ private:
     std::vector<DSCaptureDevice*> m_devices;
     DSGraph* m_pEnumGraph;
     DSAudioGraph* m_pRecordingGraph;
+    // The thread whose apartment the constructor entered, and whether it still has to leave.
+    DWORD m_creatingThread;
+    bool m_inCreatingApartment;
 };

@@ -58,6 +58,11 @@ DSGraph::DSGraph() : m_pGraphBuilder(nullptr), m_pSampleGrabber(nullptr)
 
 DSGraph::~DSGraph()
 {
+    ReleaseComObjects();
+}
+
+void DSGraph::ReleaseComObjects()
+{
     if (m_pGraphBuilder) {
         IMediaControl* pControl = nullptr;
         if (SUCCEEDED(m_pGraphBuilder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&pControl)))) {

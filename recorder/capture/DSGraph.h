@@ -54,6 +54,10 @@ public:
     // read back) or kNoSuchFormat (the pin keeps its format).
     static int ConfigureCapturePin(IBaseFilter* pFilter, UINT32 sampleRate, UINT16 bitsPerSample, UINT16 channels);
 
+    // Stops the graph and releases the Sample Grabber and the filter graph manager, as the
+    // destructor does; the device map stays. For a graph kept after its thread leaves COM.
+    void ReleaseComObjects();
+
     const DSDeviceMap& GetDeviceMap() const { return m_deviceMap; }
     // Null when the filter graph manager could not be created; no reference is added.
     IGraphBuilder* GetGraphBuilder() const { return m_pGraphBuilder; }

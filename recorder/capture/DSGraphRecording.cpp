@@ -33,7 +33,9 @@ void ShowConnectionFailure(HRESULT hr)
 {
     wchar_t text[kErrorTextLength] = {};
     AMGetErrorTextW(hr, text, kErrorTextLength);
-    AfxMessageBoxCaption(nullptr, text, kChainCaption, MB_OK);
+    // Owned by the window the user is working in, as every other box: an unowned box would
+    // leave that window clickable in the middle of the build.
+    AfxMessageBoxCaption(GetActiveWindow(), text, kChainCaption, MB_OK);
 }
 
 // Connects the capture filter to mixer input `index`. False when either pin is missing,

@@ -3,6 +3,7 @@
 #include <streams.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -190,6 +191,34 @@ TEST(CaptureSessionCom, SessionWithoutRecordingGraphEntersComAndLeavesItOnce)
             }
         }).join();
     }
+}
+
+// The session is made on the start-up worker and destroyed on the UI thread: each thread
+// leaves exactly the apartment it entered, and the device map outlives the worker's apartment.
+TEST(CaptureSessionCom, EachThreadLeavesWhatItEntered)
+{
+    std::unique_ptr<DSCaptureSession> session;
+    std::thread([&session] {
+        session = std::make_unique<DSCaptureSession>();
+        EXPECT_TRUE(ThreadInCom());
+        session->LeaveCreatingThread();
+        EXPECT_FALSE(ThreadInCom());
+        EXPECT_EQ(session->GetEnumGraph()->GetGraphBuilder(), nullptr);
+        session->LeaveCreatingThread();
+        EXPECT_FALSE(ThreadInCom());
+    }).join();
+    ASSERT_NE(session, nullptr);
+    const DSDeviceMap devices = session->GetEnumGraph()->GetDeviceMap();
+    EXPECT_TRUE(std::any_of(devices.begin(), devices.end(), [](const auto& e) { return e.second == kTestMicrophone; }));
+
+    std::thread([&session] {
+        // The destroying thread is in its own apartment, once, and stays in it.
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+        session.reset();
+        EXPECT_TRUE(ThreadInCom());
+        CoUninitialize();
+        EXPECT_FALSE(ThreadInCom());
+    }).join();
 }
 
 } // namespace
