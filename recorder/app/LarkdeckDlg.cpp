@@ -85,7 +85,10 @@ CLarkdeckDlg::CLarkdeckDlg()
       m_pRecordButton(nullptr),
       m_pStopRecordButton(nullptr),
       m_pPlayButton(nullptr),
-      m_pStopPlayButton(nullptr)
+      m_pStopPlayButton(nullptr),
+      m_bRecordHandlerBusy(false),
+      m_recordingNumber(0),
+      m_bInApartment(false)
 {
     m_font.Attach(GetStockObject(DEFAULT_GUI_FONT));
     CUtil::GetModulePath(m_programFolder.get(), kProgramFolderLength, nullptr);
@@ -126,6 +129,10 @@ BOOL CLarkdeckDlg::OnInitDialog()
     CreateControls();
 
     MoveWindow(windowRect.left, windowRect.top, windowRect.Width(), HeightForPathRow());
+
+    // The recording graph is built, run and released on this thread, and the player lives
+    // here: they need an apartment for as long as the window exists, whatever the panels do.
+    m_bInApartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
     auto deviceList = std::make_unique<CRecordingDeviceList>(m_hWnd);
     m_pDeviceList = deviceList.get();
@@ -286,6 +293,9 @@ LRESULT CLarkdeckDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case CStartupHandover::WM_STARTUP_DONE:
         OnStartupDone();
+        return 0;
+    case WM_RECORDING_FAILED:
+        OnRecordingFailed(static_cast<int>(wParam));
         return 0;
     default:
         break;

@@ -32,6 +32,9 @@ public:
     // Timer 0 builds the device panels once the start-up worker is done; timer 1 moves the
     // playback progress slider.
     enum : UINT_PTR { TIMER_BUILD_PANELS = 0, TIMER_PLAY_PROGRESS = 1 };
+    // Posted by an encoder pump whose recording failed (wParam: the recording's number); the
+    // UI thread ends that recording and shows the error.
+    static const UINT WM_RECORDING_FAILED = WM_APP + 3;
 
     CLarkdeckDlg();
     ~CLarkdeckDlg() override;
@@ -130,6 +133,25 @@ private:
     // stream. False when the recording must not start.
     bool OpenRecording();
     void StartPump();
+    // Ends the running or paused recording: stops the pump, finishes the file; state 0x10.
+    void StopRecording();
+    void WaitForPump();
+    // Finishes the MP3 file, closes the write probe and takes the recording bits off state.
+    void CloseRecording(int state);
+    void OnRecordingFailed(int recordingNumber);
+    // The error that ended the last pump, if any, in a box; once.
+    void ShowPumpError();
+
 
     std::shared_ptr<CStartupHandover> m_startup;
+    // Set while Record, Stop-recording or the end of a failed recording is handled: a box
+    // shown meanwhile runs a message loop, and a click in it must not start over.
+    bool m_bRecordHandlerBusy;
+    // Counts fresh starts, so that a failure reported late is matched to its recording.
+    int m_recordingNumber;
+    // Written by a pump that failed, before it gives the token back; read after that.
+    CString m_pumpError;
+    // The UI thread's own apartment, for the recording graph and the player, entered when the
+    // window opens and left when it is destroyed.
+    bool m_bInApartment;
 };

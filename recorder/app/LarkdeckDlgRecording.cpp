@@ -5,9 +5,11 @@
 
 #include <mmsystem.h>
 #include <shlwapi.h>
+#include <errors.h>
 
 #include <string>
 
+#include "AnsiPath.h"
 #include "CaptureDeviceChoice.h"
 #include "CaptureFormat.h"
 #include "DSCaptureSession.h"
@@ -21,9 +23,11 @@ using nsPlimsk::CUtil;
 
 namespace {
 
-// Characters read from the path box: a path of MAX_PATH with its terminator.
-const int kPathLength = 260;
+// The longest path the path box may hand over: MAX_PATH less its terminator.
+const int kMaxPathChars = MAX_PATH - 1;
 const int kErrorTextLength = 260;
+// DirectShow's texts are at most this long.
+const int kGraphErrorTextLength = 160;
 // Bytes the pump takes from the ring per turn, and its pause between turns.
 const int kPumpBlockBytes = 4096;
 const DWORD kPumpSleepMs = 1;
@@ -53,18 +57,48 @@ bool EnsureOutputFile(const wchar_t* path)
     return true;
 }
 
-// fopen "wb" through the path in the ANSI code page; null when the page cannot express the
-// path or the open fails.
-FILE* OpenAnsiForWriting(const wchar_t* path)
+// Shows DirectShow's text for a graph that would not run.
+void ShowGraphError(HRESULT hr)
 {
-    BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, 0, path, -1, nullptr, 0, nullptr, &lossy);
-    if (size <= 0 || lossy)
-        return nullptr;
-    std::string ansi(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, path, -1, &ansi[0], size, nullptr, nullptr);
-    return fopen(ansi.c_str(), "wb");
+    wchar_t text[kGraphErrorTextLength] = {};
+    AMGetErrorTextW(hr, text, kGraphErrorTextLength);
+    AfxMessageBox(text);
 }
+
+// The write probe: the output file opened "wb", which empties it, through its exact ANSI
+// path, tried twice. Null, with the system's text shown, when both opens fail (a folder of
+// that name, say).
+FILE* OpenWriteProbe(const std::string& ansiPath)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SetLastError(ERROR_SUCCESS);
+        if (FILE* file = fopen(ansiPath.c_str(), "wb"))
+            return file;
+    }
+    const DWORD error = GetLastError();
+    ShowSystemError(error != ERROR_SUCCESS ? error : ERROR_OPEN_FAILED);
+    return nullptr;
+}
+
+// Marks a recording handler as running for its lifetime; a box it shows runs a message loop,
+// in which a second click must not start the same work over the first.
+class CHandlerScope {
+public:
+    explicit CHandlerScope(bool& busy) : m_busy(busy), m_entered(!busy) { m_busy = true; }
+    ~CHandlerScope()
+    {
+        if (m_entered)
+            m_busy = false;
+    }
+    CHandlerScope(const CHandlerScope&) = delete;
+    CHandlerScope& operator=(const CHandlerScope&) = delete;
+    // False when another handler of the recording was running already.
+    bool Entered() const { return m_entered; }
+
+private:
+    bool& m_busy;
+    const bool m_entered;
+};
 
 // The recording graph's ring buffer, or null while there is none.
 CQueueBuffer* RecordingRing(DSCaptureSession* session)
@@ -83,7 +117,7 @@ void EmptyRing(CQueueBuffer* ring)
 }
 
 // Moves one block of PCM from the ring into the encoder; the count moved, 0 when the ring is
-// empty or there is none.
+// empty or there is none, -1 when the encoder failed on it.
 int EncodeFromRing(CQueueBuffer* ring, CMp3Encoder* encoder, BYTE (&block)[kPumpBlockBytes])
 {
     const int count = ring ? ring->Read(block, kPumpBlockBytes) : 0;
@@ -91,9 +125,27 @@ int EncodeFromRing(CQueueBuffer* ring, CMp3Encoder* encoder, BYTE (&block)[kPump
         WAVEHDR header = {};
         header.lpData = reinterpret_cast<LPSTR>(block);
         header.dwBytesRecorded = static_cast<DWORD>(count);
-        encoder->EncodeBuffer(&header);
+        if (!encoder->EncodeBuffer(&header))
+            return -1;
     }
     return count;
+}
+
+// Builds the recording graph from the devices chosen in the map. A build that failed lets go
+// of the devices bound for it and of the mixer, if it was made, so that the next fresh start
+// builds again, as it does after a build that found no microphone.
+void BuildRecordingGraph(DSCaptureSession& session, IBaseFilter*& mixer, const DSDeviceMap& devices,
+                         const std::vector<std::unique_ptr<DeviceRecord>>& records)
+{
+    const CaptureDeviceChoice choice = ChooseCaptureDevices(devices, records, g_osVersion.dwMajorVersion);
+    session.BuildRecordingGraph(&mixer, &kRecordingFormat, 2, choice.microphone, choice.second);
+    if (session.GetRecordingGraph())
+        return;
+    session.ReleaseRecordingGraph();
+    if (mixer) {
+        mixer->Release();
+        mixer = nullptr;
+    }
 }
 
 } // namespace
@@ -101,6 +153,9 @@ int EncodeFromRing(CQueueBuffer* ring, CMp3Encoder* encoder, BYTE (&block)[kPump
 void CLarkdeckDlg::OnRecord()
 {
     if (!m_bReady)
+        return;
+    const CHandlerScope scope(m_bRecordHandlerBusy);
+    if (!scope.Entered())
         return;
     const int s = m_state;
     if ((s & (STATE_RECORD_PAUSED | STATE_RECORD_STOPPED)) || s == 0 || s == STATE_PLAY_STOPPED)
@@ -111,7 +166,8 @@ void CLarkdeckDlg::OnRecord()
 
 void CLarkdeckDlg::StartRecording()
 {
-    const bool fresh = !(m_state & STATE_RECORD_OPEN);
+    const int before = m_state;
+    const bool fresh = !(before & STATE_RECORD_OPEN);
     if (fresh && !OpenRecording())
         return;
     if (fresh)
@@ -122,7 +178,16 @@ void CLarkdeckDlg::StartRecording()
         // stop.
         if (!fresh)
             m_pCaptureSession->Stop();
-        m_pCaptureSession->Run();
+        const HRESULT hr = m_pCaptureSession->Run();
+        if (FAILED(hr)) {
+            // A device that will not start (busy, say) records nothing: say so, rather than
+            // show a recording that captures silence.
+            m_pCaptureSession->Stop();
+            if (fresh)
+                CloseRecording(before);
+            ShowGraphError(hr);
+            return;
+        }
     }
     m_bStopRecord = false;
     if (fresh)
@@ -132,11 +197,22 @@ void CLarkdeckDlg::StartRecording()
 
 bool CLarkdeckDlg::OpenRecording()
 {
-    wchar_t path[kPathLength] = {};
-    m_pathEdit.GetWindowText(path, kPathLength);
+    CString path;
+    m_pathEdit.GetWindowText(path);
     if (m_pWriteProbe) {
         fclose(m_pWriteProbe);
         m_pWriteProbe = nullptr;
+    }
+    // Neither a path cut to the box's length nor a look-alike in the ANSI code page may name
+    // the file that is emptied and recorded into.
+    if (path.GetLength() > kMaxPathChars) {
+        ShowSystemError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    const std::string ansiPath = ToAnsiPath(path);
+    if (!path.IsEmpty() && ansiPath.empty()) {
+        ShowSystemError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
     }
     if (!EnsureOutputFile(path))
         return false;
@@ -146,29 +222,35 @@ bool CLarkdeckDlg::OpenRecording()
         AfxMessageBox(L"本机无可用录音设备");
         return false;
     }
-    if (!m_pMixer && m_pCaptureSession) {
-        const CaptureDeviceChoice choice =
-            ChooseCaptureDevices(devices, m_pDeviceList->records, g_osVersion.dwMajorVersion);
-        m_pCaptureSession->BuildRecordingGraph(&m_pMixer, &kRecordingFormat, 2, choice.microphone, choice.second);
-    }
+    if (!m_pMixer && m_pCaptureSession)
+        BuildRecordingGraph(*m_pCaptureSession, m_pMixer, devices, m_pDeviceList->records);
 
-    m_pWriteProbe = OpenAnsiForWriting(path);
-    if (!m_pWriteProbe)
-        m_pWriteProbe = OpenAnsiForWriting(path);
+    m_pWriteProbe = OpenWriteProbe(ansiPath);
     if (!m_pWriteProbe)
         return false;
 
     const WAVEFORMATEX format = PcmWaveFormat(kRecordingFormat);
-    if (m_pMp3Encoder->Open(path, format))
-        m_pMp3Encoder->m_InputFormat = format;
+    if (!m_pMp3Encoder->Open(path, format)) {
+        // Open has shown why, unless the encoder could never be used: then the box of its
+        // loading says it again. Nothing could be encoded, so nothing starts.
+        if (const wchar_t* loadError = m_pMp3Encoder->LoadError())
+            AfxMessageBox(loadError);
+        fclose(m_pWriteProbe);
+        m_pWriteProbe = nullptr;
+        return false;
+    }
+    m_pMp3Encoder->m_InputFormat = format;
     SetState(m_state | STATE_RECORD_OPEN);
     return true;
 }
 
 void CLarkdeckDlg::StartPump()
 {
+    ++m_recordingNumber;
+    m_pumpError.Empty();
     // The token is taken here, for the pump, before it starts: a Stop or a close that comes
-    // before the new thread has run then still waits for it.
+    // before the new thread has run then still waits for it. It is free: a fresh start comes
+    // only after the previous recording was stopped, which waited for its pump to end.
     nsHelper::CNsLock token(&m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     token.Lock(-1);
     const HANDLE thread = CreateThread(nullptr, 0, &CLarkdeckDlg::RecordPumpThread, this, 0, nullptr);
@@ -187,39 +269,99 @@ void CLarkdeckDlg::PauseRecording()
 
 void CLarkdeckDlg::OnStopRecord()
 {
+    const CHandlerScope scope(m_bRecordHandlerBusy);
+    if (!scope.Entered())
+        return;
     const int s = m_state;
     if (!(s & (STATE_RECORDING | STATE_RECORD_PAUSED)))
         return;
+    StopRecording();
+    ShowPumpError();
+}
+
+void CLarkdeckDlg::StopRecording()
+{
     m_bStopRecord = true;
+    WaitForPump();
+    CloseRecording(m_state);
+    const int stopped = m_state;
+    SetState(stopped | STATE_RECORD_STOPPED);
+}
+
+void CLarkdeckDlg::WaitForPump()
+{
+    // No time-out needed: the pump shows no box and never waits on this thread; its turn is
+    // a read of the ring and one block's encoding, and it ends with the graph's Stop and the
+    // encoding of what the ring still holds, at most its 200,000 bytes.
     nsHelper::CNsLock token(&m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     token.Lock(-1);
     token.Unlock();
+}
+
+void CLarkdeckDlg::CloseRecording(int state)
+{
     m_pMp3Encoder->Finish();
     if (m_pWriteProbe) {
         fclose(m_pWriteProbe);
         m_pWriteProbe = nullptr;
     }
-    const int stopped = s & ~(STATE_RECORD_OPEN | STATE_RECORDING | STATE_RECORD_PAUSED);
-    SetState(stopped);
-    SetState(stopped | STATE_RECORD_STOPPED);
+    SetState(state & ~(STATE_RECORD_OPEN | STATE_RECORDING | STATE_RECORD_PAUSED));
+}
+
+void CLarkdeckDlg::OnRecordingFailed(int recordingNumber)
+{
+    const CHandlerScope scope(m_bRecordHandlerBusy);
+    // A Stop that came first has ended that recording and shown its error; a later
+    // recording's pump may be running now, and its error is not known yet.
+    if (!scope.Entered() || recordingNumber != m_recordingNumber)
+        return;
+    if (m_state & STATE_RECORD_OPEN)
+        StopRecording();
+    ShowPumpError();
+}
+
+void CLarkdeckDlg::ShowPumpError()
+{
+    if (m_pumpError.IsEmpty())
+        return;
+    const CString error = m_pumpError;
+    m_pumpError.Empty();
+    AfxMessageBox(error);
 }
 
 DWORD WINAPI CLarkdeckDlg::RecordPumpThread(LPVOID param)
 {
     CLarkdeckDlg* const window = static_cast<CLarkdeckDlg*>(param);
+    // The graph's Stop at the end is a COM call: this thread enters COM for it, and leaves.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     // The token was taken for this pump by StartPump; it is given back when the pump ends.
     nsHelper::CNsLock token(&window->m_hRecordEvent, nsHelper::NSLOCK_EVENT);
+    const int recordingNumber = window->m_recordingNumber;
+    bool failed = false;
     BYTE block[kPumpBlockBytes];
-    while (!window->m_bStopRecord && !window->m_bClosing) {
-        EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block);
-        Sleep(kPumpSleepMs);
+    while (!failed && !window->m_bStopRecord && !window->m_bClosing) {
+        failed = EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block) < 0;
+        if (!failed)
+            Sleep(kPumpSleepMs);
     }
     if (window->m_pCaptureSession)
         window->m_pCaptureSession->Stop();
+    if (SUCCEEDED(com))
+        CoUninitialize();
     // The graph delivers nothing more: what the ring still holds is the end of this take and
     // belongs in its file.
-    while (EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block) > 0)
-        continue;
+    while (!failed) {
+        const int moved = EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block);
+        failed = moved < 0;
+        if (moved <= 0)
+            break;
+    }
+    if (failed) {
+        // The first failure ends the recording; the UI thread ends it there and shows the
+        // error. Posted before the token is given back, while the window surely exists.
+        window->m_pumpError = window->m_pMp3Encoder->TakeError();
+        ::PostMessageW(window->m_hWnd, WM_RECORDING_FAILED, static_cast<WPARAM>(recordingNumber), 0);
+    }
     token.Unlock();
     return 0;
 }

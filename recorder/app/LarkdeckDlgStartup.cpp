@@ -56,6 +56,9 @@ DWORD WINAPI CLarkdeckDlg::StartupThread(LPVOID param)
     else
         EnableAllCaptureEndpoints();
     work.DeviceList().Rescan();
+    // The window uses only the device map of the enumeration graph; this thread leaves the
+    // apartment it entered for it before it ends.
+    session->LeaveCreatingThread();
     work.DeliverDone(std::move(session));
     return 0;
 }
@@ -123,16 +126,24 @@ void CLarkdeckDlg::OnDestroy()
     DeletePlayCopy();
     delete m_pPlayer;
     m_pPlayer = nullptr;
+    if (m_bInApartment)
+        CoUninitialize();
+    m_bInApartment = false;
     CDialog::OnDestroy();
 }
 
 void CLarkdeckDlg::SaveOutputPath()
 {
-    wchar_t text[kSavedPathLength] = {};
-    m_pathEdit.GetWindowText(text, kSavedPathLength);
-    if (!*text || m_startupPath == text)
+    // Until the start-up worker has proposed a path the box holds only its placeholder, unless
+    // the user has typed over it.
+    if (m_startupPath.IsEmpty() && !m_pathEdit.SendMessage(EM_GETMODIFY))
+        return;
+    CString text;
+    m_pathEdit.GetWindowText(text);
+    // A path too long for the box's limit is saved not at all rather than cut.
+    if (text.IsEmpty() || text.GetLength() >= kSavedPathLength || m_startupPath == text)
         return;
     wchar_t folder[kSavedPathLength] = {};
     const int folderLength = CUtil::GetParentPath(text, folder, kSavedPathLength, 0);
-    CRecordConfig(m_cfgPath.get()).WriteOutputPath(folder, text + folderLength);
+    CRecordConfig(m_cfgPath.get()).WriteOutputPath(folder, static_cast<const wchar_t*>(text) + folderLength);
 }

@@ -125,6 +125,8 @@ TEST(Shutdown, WritesAChangedPathIntoCfgIni)
     const std::wstring programFolder = MainWindowSession::ProgramFolder();
     std::wstring upperFolder = programFolder;
     std::transform(upperFolder.begin(), upperFolder.end(), upperFolder.begin(), [](wchar_t c) { return towupper(c); });
+    // One character more than a path may have: it is not saved cut short.
+    const std::wstring tooLong = folder.Path() + std::wstring(MAX_PATH - folder.Path().size() - 4, L'a') + L".mp3";
     struct Case {
         const char* what;
         std::wstring pathBox;
@@ -136,6 +138,7 @@ TEST(Shutdown, WritesAChangedPathIntoCfgIni)
         {"the same path in other letter case", upperCase, WrittenLines(upperFolder, upperCase.substr(upperFolder.size()))},
         {"the proposed path", defaultPath, {}},
         {"an empty path box", L"", {}},
+        {"a path longer than a path may be", tooLong, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +155,45 @@ TEST(Shutdown, WritesAChangedPathIntoCfgIni)
         TempFolder::Write(c.pathBox, "audio");
         MainWindowSession again;
         EXPECT_EQ(OpenAndRead(again).pathBox, c.pathBox);
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// Until the start-up worker has proposed a path, the path box holds a placeholder: a close
+// then keeps the path that "cfg.ini" holds, unless the user typed a path over the placeholder.
+// The window is put back into that moment after its start-up, which otherwise wins the race.
+TEST(Shutdown, ClosingBeforeStartupProposedAPathSavesOnlyWhatTheUserTyped)
+{
+    MessageBoxRecorder boxes;
+    TempFolder folder;
+    const std::wstring saved = folder / L"a.mp3";
+    TempFolder::Write(saved, "audio");
+    const std::string cfg = Cfg(Length(folder.Path()), folder.Path(), "5", L"a.mp3");
+    const std::wstring typed = folder / L"typed.mp3";
+    const struct {
+        const char* what;
+        bool userTyped;
+        std::vector<std::wstring> cfgLines;
+    } cases[] = {
+        {"the placeholder untouched", false, WrittenLines(folder.Path(), L"a.mp3")},
+        {"a path typed over the placeholder", true, WrittenLines(folder.Path(), L"typed.mp3")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFiles files;
+        ProgramFolderFiles::WriteCfg(cfg);
+        MainWindowSession window;
+        ASSERT_EQ(OpenAndRead(window).pathBox, saved);
+        window.OnUi([&] {
+            window.Dialog().m_startupPath.Empty();
+            window.Dialog().m_pathEdit.SetWindowText(L"ERTDFSDF");
+            if (c.userTyped) {
+                window.Dialog().m_pathEdit.SetWindowText(typed.c_str());
+                window.Dialog().m_pathEdit.SendMessage(EM_SETMODIFY, TRUE);
+            }
+        });
+        ASSERT_TRUE(window.Close());
+        EXPECT_EQ(ProgramFolderFiles::CfgLines(), c.cfgLines);
     }
     EXPECT_TRUE(boxes.Texts().empty());
 }

@@ -1,6 +1,6 @@
-// A fresh Record whose MP3 stream cannot be opened: the encoder's own box appears, and the
-// recording runs all the same with a file that receives no audio. Run beside a stand-in
-// "lame_enc.dll" that fails as the test tells it to.
+// A fresh Record whose MP3 stream cannot be opened: the encoder's own box appears and no
+// recording starts, since nothing could reach the file. Run beside a stand-in "lame_enc.dll"
+// that fails as the test tells it to.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "RecordingWindow.h"
 #include "TempFolder.h"
 
-TEST(RecordEncoderFailure, TheEncodersBoxAppearsAndTheRecordingRunsWithoutAudio)
+TEST(RecordEncoderFailure, TheEncodersBoxAppearsAndNothingStarts)
 {
     // Held by the test too, so that its behaviour is set before the window loads it.
     const HMODULE lame = LoadLibraryW(L"lame_enc.dll");
@@ -29,11 +29,11 @@ TEST(RecordEncoderFailure, TheEncodersBoxAppearsAndTheRecordingRunsWithoutAudio)
         window.TypePath(path);
         window.Record();
         EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Error opening encoding stream (7)"});
-        EXPECT_EQ(window.State(), 0x06);
-        EXPECT_EQ(window.Title(), L"录音中... Larkdeck v1.0");
-        window.Keep(1.0);
-        window.Stop();
-        EXPECT_EQ(window.State(), 0x10);
+        EXPECT_EQ(window.State(), 0);
+        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
+        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        const bool probeOpen = window.OnUi([&] { return window.Dialog().m_pWriteProbe != nullptr; });
+        EXPECT_FALSE(probeOpen);
     }
     EXPECT_TRUE(TempFolder::Exists(path));
     EXPECT_EQ(TempFolder::Contents(path), "");

@@ -1,7 +1,7 @@
-// What a fresh Record does when it cannot record as asked: the output path cannot be created
-// or opened, the path cannot be written through the ANSI code page, no microphone is found.
-// Each shows exactly its box (the system's own text for file errors) or nothing, and leaves
-// the state word as the table of outcomes says.
+// What a fresh Record does when it cannot record as asked: the output path cannot be created,
+// opened or written, is too long, or cannot be written through the ANSI code page exactly; no
+// microphone is found. Each shows exactly its box (the system's own text for file errors) or
+// nothing, and leaves the state word as the table of outcomes says.
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,16 @@ TEST(RecordFailure, FileErrorsShowTheSystemsTextAndStartNothing)
     const std::wstring locked = folder / L"locked.mp3";
     const HANDLE holder = CreateFileW(locked.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // A folder opens for reading but cannot be written as a file.
+    const std::wstring subfolder = folder / L"takes.mp3";
+    ASSERT_TRUE(CreateDirectoryW(subfolder.c_str(), nullptr));
+    // One character more than a path may have; the file its first 259 characters name exists
+    // and must not be emptied.
+    const std::wstring prefix = folder.Path();
+    const std::wstring tooLong = prefix + std::wstring(MAX_PATH - prefix.size() - 4, L'a') + L".mp3";
+    ASSERT_EQ(tooLong.size(), static_cast<size_t>(MAX_PATH));
+    const std::wstring cut = tooLong.substr(0, MAX_PATH - 1);
+    TempFolder::Write(cut, "earlier take");
 
     const struct {
         const char* what;
@@ -55,6 +65,8 @@ TEST(RecordFailure, FileErrorsShowTheSystemsTextAndStartNothing)
         {"a folder that does not exist", folder / L"missing\\录音.mp3", ERROR_PATH_NOT_FOUND},
         {"an empty path box", L"", ERROR_PATH_NOT_FOUND},
         {"a file that exists but cannot be opened", locked, ERROR_SHARING_VIOLATION},
+        {"a folder", subfolder, ERROR_ACCESS_DENIED},
+        {"a path longer than a path may be", tooLong, ERROR_FILENAME_EXCED_RANGE},
     };
     RecordingWindow window;
     for (const auto& c : cases) {
@@ -70,23 +82,39 @@ TEST(RecordFailure, FileErrorsShowTheSystemsTextAndStartNothing)
     EXPECT_FALSE(TempFolder::Exists(folder / L"missing"));
     CloseHandle(holder);
     EXPECT_EQ(FileSize(locked), 0);
+    EXPECT_EQ(TempFolder::Contents(cut), "earlier take");
 }
 
-// The ANSI code page (936 here) has no character for the Thai letter: the file is created by
-// its wide name, but the write probe cannot open it, twice, and Record ends without a word.
-TEST(RecordFailure, APathTheAnsiCodePageCannotExpressStartsNothingSilently)
+// The file functions take the path in the ANSI code page (936 here). A name it cannot carry
+// exactly is refused with the system's text before anything is created or opened: not even
+// a look-alike that the code page "best fits" to, which names another file.
+TEST(RecordFailure, APathTheAnsiCodePageCannotCarryExactlyIsRefused)
 {
     MessageBoxRecorder boxes;
     TempFolder folder;
-    const std::wstring path = folder / L"\u0e01.mp3";
+    const std::wstring lookAlike = folder / L"take2.mp3";
+    TempFolder::Write(lookAlike, "earlier take");
+    const struct {
+        const char* what;
+        std::wstring name;
+    } cases[] = {
+        {"a letter outside the code page", L"\u0e01.mp3"},
+        {"a character the code page best-fits to another", L"take\u00b2.mp3"},
+    };
     RecordingWindow window;
-    window.TypePath(path);
-    window.Record();
-    EXPECT_TRUE(boxes.Texts().empty());
-    EXPECT_EQ(window.State(), 0);
-    EXPECT_EQ(FileSize(path), 0);
-    const bool probeOpen = window.OnUi([&] { return window.Dialog().m_pWriteProbe != nullptr; });
-    EXPECT_FALSE(probeOpen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        const std::wstring path = folder / c.name;
+        window.TypePath(path);
+        window.Record();
+        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{SystemText(ERROR_NO_UNICODE_TRANSLATION)});
+        EXPECT_EQ(window.State(), 0);
+        EXPECT_FALSE(TempFolder::Exists(path));
+        const bool probeOpen = window.OnUi([&] { return window.Dialog().m_pWriteProbe != nullptr; });
+        EXPECT_FALSE(probeOpen);
+    }
+    EXPECT_EQ(TempFolder::Contents(lookAlike), "earlier take");
 }
 
 // No recording device is microphone-only: no microphone is chosen, the graph gets no source

@@ -1,0 +1,130 @@
+// Boxes that the user has not answered yet, held open by the test where a box answered at
+// once would hide a fault: a second Record click while the graph build's box is open, and a
+// write error while a recording runs, which must not leave a box on the encoder pump's thread
+// for Stop or the close to wait behind.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "CaptureTestIds.h"
+#include "DSCaptureSession.h"
+#include "HeldMessageBox.h"
+#include "RecordingWindow.h"
+#include "ScriptedMixer.h"
+#include "TempFolder.h"
+
+namespace {
+
+const wchar_t kChainCaption[] = L"DSGraph::BuildAudioMixerChain";
+// Long enough for a loaded machine, short beside a window that never closes.
+const DWORD kCloseBound = 20000;
+
+HRESULT CallCaptureServer(const char* entry)
+{
+    const HMODULE server = LoadLibraryW(L"CaptureTestServer.dll");
+    if (!server)
+        return E_FAIL;
+    const auto call = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(server, entry)));
+    return call ? call() : E_FAIL;
+}
+
+// The capture test server's filters are audio capture devices while a test runs; the
+// inventory holds one microphone-only device named after the one that offers an audio type
+// nothing can take, so that the recording graph is built from that device alone: its
+// connection to the mixer fails with a box, and the graph is dropped after the mixer was
+// made.
+class UnconnectableMicrophone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CallCaptureServer("DllRegisterServer"), S_OK);
+        ScriptedWaveIn device;
+        device.name = CAPTURE_UNKNOWN_AUDIO_INSTANCE;
+        device.mixerId = 0;
+        m_mixer.waveIns = {device};
+        ScriptedMixerDevice microphoneOnly;
+        microphoneOnly.sources.push_back(ScriptedSource(1, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, L"Mic"));
+        m_mixer.mixers = {microphoneOnly};
+    }
+    void TearDown() override { CallCaptureServer("DllUnregisterServer"); }
+
+    static bool GraphBuilt(RecordingWindow& window)
+    {
+        return window.OnUi([&] {
+            return window.Dialog().m_pMixer != nullptr || window.Dialog().m_pCaptureSession->GetRecordingGraph();
+        });
+    }
+
+    ScriptedMixer m_mixer;
+    TempFolder m_folder;
+};
+
+TEST_F(UnconnectableMicrophone, RecordWhileTheBuildsBoxIsOpenDoesNotStartOverIt)
+{
+    HeldMessageBox boxes([](const HeldMessageBox::Box& box) { return box.caption == kChainCaption; });
+    RecordingWindow window;
+    window.TypePath(m_folder / L"first.mp3");
+    PostMessageW(window.Control(IDC_RECORD), BM_CLICK, 0, 0);
+    ASSERT_TRUE(boxes.WaitOpened(30000)) << "the build showed no box";
+
+    // The user clicks Record again while the box is open.
+    DWORD_PTR ignored = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(window.Control(IDC_RECORD), BM_CLICK, 0, 0, SMTO_NORMAL, 10000, &ignored));
+    EXPECT_EQ(boxes.Texts().size(), 1u) << "a second build ran inside the first one's box";
+    EXPECT_EQ(window.State(), 0);
+
+    boxes.Release();
+    EXPECT_TRUE(window.WaitOnUi([&] { return window.Dialog().m_state == 0x06; }, 30000));
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    // The graph was dropped after the mixer was made; the mixer went with it.
+    EXPECT_FALSE(GraphBuilt(window));
+    window.Stop();
+    EXPECT_EQ(window.State(), 0x10);
+    EXPECT_TRUE(window.Close(kCloseBound));
+}
+
+TEST_F(UnconnectableMicrophone, TheNextFreshStartBuildsAgainAfterAFailedBuild)
+{
+    HeldMessageBox boxes([](const HeldMessageBox::Box&) { return false; });
+    RecordingWindow window;
+    for (const wchar_t* name : {L"first.mp3", L"second.mp3"}) {
+        SCOPED_TRACE(std::string(name, name + wcslen(name)));
+        const size_t before = boxes.Texts().size();
+        window.TypePath(m_folder / name);
+        window.Record();
+        ASSERT_EQ(boxes.Texts().size(), before + 1) << "no build was tried";
+        EXPECT_EQ(boxes.Boxes().back().caption, kChainCaption);
+        EXPECT_EQ(window.State(), 0x06);
+        EXPECT_FALSE(GraphBuilt(window));
+        window.Stop();
+        EXPECT_EQ(window.State(), 0x10);
+    }
+}
+
+// Linux's /dev/full takes no bytes: the first block the file stream writes out fails.
+TEST(RecordWriteError, TheFirstFailedWriteEndsTheRecordingWithOneBoxOnTheUiThread)
+{
+    std::atomic<DWORD> uiThread{0};
+    // A box on any other thread is held, as a user who does not answer: the pump would wait
+    // in it, and Stop and the close behind the pump.
+    HeldMessageBox boxes([&uiThread](const HeldMessageBox::Box& box) { return box.thread != uiThread; });
+    RecordingWindow window;
+    uiThread = GetWindowThreadProcessId(window.Window(), nullptr);
+    window.TypePath(L"Z:\\dev\\full");
+    window.Record();
+    ASSERT_EQ(window.State(), 0x06);
+
+    EXPECT_TRUE(window.WaitOnUi([&] { return window.Dialog().m_state == 0x10; }, 30000))
+        << "the recording went on after its file failed";
+    // Later blocks would fail the same way: still one box.
+    Sleep(1000);
+    ASSERT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Output file write error"});
+    EXPECT_EQ(boxes.Boxes()[0].thread, uiThread.load());
+    EXPECT_EQ(window.Title(), L"录音已停止 Larkdeck v1.0");
+    EXPECT_TRUE(window.Close(kCloseBound));
+}
+
+} // namespace
