@@ -41,6 +41,11 @@ if [ ! -f "$state.ready" ]; then
     fi
     pactl set-default-sink LarkSpeakers
     pactl set-default-source LarkMic.monitor
+    # Wine's own processes (wineserver, services.exe, explorer.exe and the rest) start with the
+    # first program and last until the run ends: started here, detached from our output, they
+    # hold no test's output open, and ctest does not wait for them to end that test.
+    wineserver -p </dev/null >/dev/null 2>&1 9>&-
+    DISPLAY=:77 wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
     touch "$state.ready"
 fi
 echo "export DISPLAY=:77"
