@@ -12,4 +12,8 @@ locale-gen
 "$here/build-lame.sh"
 "$here/build-soxr.sh"
 wineboot -i
+# Title bars use Tahoma (Wine's own, from fonts-wine), which has no Chinese and falls back on
+# Windows' Chinese fonts: the Chinese font of the tree comes first among them.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma /t REG_MULTI_SZ \
+    /d 'wqy-microhei.ttc,WenQuanYi Micro Hei\0SIMSUN.TTC,SimSun\0MSYH.TTC,Microsoft YaHei UI' /f
 wineserver -w

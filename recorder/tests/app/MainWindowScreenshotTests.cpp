@@ -133,6 +133,33 @@ Glyph CaptionButton(UINT button, int width, int height)
     return glyph;
 }
 
+// The pixels of text drawn in black on white with the font, in a bitmap of width x height.
+std::vector<DWORD> TextPixels(const LOGFONTW& logFont, const wchar_t* text, int width, int height)
+{
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HFONT font = CreateFontIndirectW(&logFont);
+    HGDIOBJ oldFont = SelectObject(memory, font);
+    RECT rect = {0, 0, width, height};
+    FillRect(memory, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(memory, RGB(0, 0, 0));
+    SetBkMode(memory, TRANSPARENT);
+    DrawTextW(memory, text, -1, &rect, DT_SINGLELINE | DT_NOPREFIX);
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(memory, x, y));
+    SelectObject(memory, oldFont);
+    DeleteObject(font);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
 // Share of the ink whose mirror image across the glyph's vertical middle, give or take a
 // pixel for rounding, is ink too: 1 for an X, well below for the letter "r".
 double MirrorMatch(const Glyph& glyph)
@@ -229,4 +256,18 @@ TEST(MainWindowScreenshot, TitleBarButtonsAreSymbolsNotLetters)
         const RECT cross = close.Bounds();
         EXPECT_GE(4 * (cross.right - cross.left), 3 * (cross.bottom - cross.top)) << close.Picture();
     }
+}
+
+// The title bar's own font shows the Chinese title: "录" and "音" drawn in it are two
+// different glyphs, where a font without them draws the same empty box twice.
+TEST(MainWindowScreenshot, TitleBarFontDrawsChinese)
+{
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    const std::vector<DWORD> first = TextPixels(metrics.lfCaptionFont, L"录", 40, 40);
+    const std::vector<DWORD> second = TextPixels(metrics.lfCaptionFont, L"音", 40, 40);
+    EXPECT_GT(Colours(first), 1u);
+    EXPECT_GT(Colours(second), 1u);
+    EXPECT_TRUE(first != second) << "both are drawn as the same box";
 }
