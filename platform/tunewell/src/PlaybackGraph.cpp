@@ -6,7 +6,7 @@
 CPlaybackGraph::~CPlaybackGraph()
 {
     if (m_control)
-        m_control->Stop();
+        Stop();
 }
 
 HRESULT CPlaybackGraph::Open(const wchar_t* path)
@@ -39,11 +39,21 @@ HRESULT CPlaybackGraph::Pause()
 
 HRESULT CPlaybackGraph::Stop()
 {
-    const HRESULT hr = m_control->Stop();
-    if (FAILED(hr))
-        return hr;
+    return m_control->Stop();
+}
+
+HRESULT CPlaybackGraph::Rewind()
+{
     LONGLONG start = 0;
     return m_seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+}
+
+FILTER_STATE CPlaybackGraph::State() const
+{
+    OAFilterState state = State_Stopped;
+    // A transition still under way gives its target state.
+    m_control->GetState(0, &state);
+    return static_cast<FILTER_STATE>(state);
 }
 
 HRESULT CPlaybackGraph::Position(REFERENCE_TIME* position) const

@@ -10,30 +10,28 @@
 #include <vfwmsgs.h>
 #include <wrl/client.h>
 
-class CPlaybackGraph {
+#include "IPlaybackGraph.h"
+
+class CPlaybackGraph : public IPlaybackGraph {
 public:
     CPlaybackGraph() = default;
     // Stops the graph before letting it go, so the sound ends with it.
-    ~CPlaybackGraph();
+    ~CPlaybackGraph() override;
     CPlaybackGraph(const CPlaybackGraph&) = delete;
     CPlaybackGraph& operator=(const CPlaybackGraph&) = delete;
 
-    // Builds the graph for the file; a failure code when the file is missing, cannot be
-    // rendered or has no duration.
-    HRESULT Open(const wchar_t* path);
-    REFERENCE_TIME Duration() const { return m_duration; }
+    HRESULT Open(const wchar_t* path) override;
+    REFERENCE_TIME Duration() const override { return m_duration; }
 
-    HRESULT Run();
-    HRESULT Pause();
-    // Stops and goes back to the start.
-    HRESULT Stop();
-    HRESULT Position(REFERENCE_TIME* position) const;
+    HRESULT Run() override;
+    HRESULT Pause() override;
+    HRESULT Stop() override;
+    HRESULT Rewind() override;
+    FILTER_STATE State() const override;
+    HRESULT Position(REFERENCE_TIME* position) const override;
 
-    // Signalled while notices of the graph wait to be taken.
-    HANDLE NoticeEvent() const;
-    // Takes every waiting notice; true when one of them says that playback has ended, at the
-    // end of the file or by an error that aborted it.
-    bool TakeEndNotices();
+    HANDLE NoticeEvent() const override;
+    bool TakeEndNotices() override;
 
 private:
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;

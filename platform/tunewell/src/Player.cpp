@@ -1,5 +1,7 @@
 #include "Player.h"
 
+#include "PlaybackGraphMaker.h"
+
 CPlayer::CPlayer(CComWorker& worker) : m_worker(worker) {}
 
 CPlayer::~CPlayer()
@@ -19,7 +21,7 @@ bool CPlayer::Load(const wchar_t* path)
     Unload();
     if (!path || !*path || !m_worker.InApartment())
         return false;
-    std::unique_ptr<CPlaybackGraph> graph(new CPlaybackGraph);
+    std::unique_ptr<IPlaybackGraph> graph = MakePlaybackGraph();
     if (FAILED(graph->Open(path)))
         return false;
     m_graph = std::move(graph);
@@ -49,7 +51,7 @@ bool CPlayer::Pause()
 
 bool CPlayer::Stop()
 {
-    if (!m_graph || FAILED(m_graph->Stop()))
+    if (!m_graph || FAILED(m_graph->Stop()) || FAILED(m_graph->Rewind()))
         return false;
     m_state = STATE_STOPPED;
     return true;
@@ -93,6 +95,6 @@ HRESULT CPlayer::Position(__int64* current) const
 
 void CPlayer::OnNotices()
 {
-    if (m_graph->TakeEndNotices() && SUCCEEDED(m_graph->Stop()))
+    if (m_graph->TakeEndNotices() && SUCCEEDED(m_graph->Stop()) && SUCCEEDED(m_graph->Rewind()))
         m_state = STATE_STOPPED;
 }

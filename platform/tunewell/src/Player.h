@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ComWorker.h"
-#include "PlaybackGraph.h"
+#include "IPlaybackGraph.h"
 
 class CPlayer {
 public:
@@ -33,6 +33,6 @@ private:
     void OnNotices();
 
     CComWorker& m_worker;
-    std::unique_ptr<CPlaybackGraph> m_graph;
+    std::unique_ptr<IPlaybackGraph> m_graph;
     State m_state = STATE_STOPPED;
 };

@@ -1,5 +1,6 @@
-// Which requests the player carries out in which state, and what it reports with nothing
-// loaded or with arguments it does not know.
+// Which requests the player carries out in which state, read back from the player and from
+// its DirectShow graph, and what it reports with nothing loaded or with arguments it does not
+// know.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "PlaybackGraph.h"
+#include "PlaybackGraphMaker.h"
 #include "PlayerTesting.h"
 #include "Tunewell.h"
 
@@ -39,15 +42,41 @@ std::string CaseName(const ::testing::TestParamInfo<RequestCase>& info)
     return info.param.name;
 }
 
-class TunewellRequest : public ::testing::TestWithParam<RequestCase> {};
+// The DirectShow state of each state the player reports.
+const FILTER_STATE kGraphState[] = {State_Stopped, State_Running, State_Paused};
 
-TEST_P(TunewellRequest, IsCarriedOutOrRefusedAndLeavesTheExpectedState)
+// Players make DirectShow graphs as they always do, and the test keeps the last one made to
+// ask it its state.
+class TunewellRequest : public ::testing::TestWithParam<RequestCase> {
+protected:
+    void SetUp() override
+    {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        std::shared_ptr<CPlaybackGraph*> last = m_lastGraph;
+        SetPlaybackGraphMaker([last] {
+            std::unique_ptr<CPlaybackGraph> graph(new CPlaybackGraph);
+            *last = graph.get();
+            return std::unique_ptr<IPlaybackGraph>(std::move(graph));
+        });
+    }
+    void TearDown() override
+    {
+        SetPlaybackGraphMaker(nullptr);
+        CoUninitialize();
+    }
+
+    std::shared_ptr<CPlaybackGraph*> m_lastGraph = std::make_shared<CPlaybackGraph*>(nullptr);
+};
+
+TEST_P(TunewellRequest, IsCarriedOutOrRefusedAndLeavesThePlayerAndItsGraphInTheExpectedState)
 {
     const RequestCase& c = GetParam();
     CTunewell player;
     ASSERT_NO_FATAL_FAILURE(Reach(player, c.start));
+    ASSERT_NE(*m_lastGraph, nullptr);
     EXPECT_EQ(c.request(player) != 0, c.result != 0);
     EXPECT_EQ(player.GetCurrPlayState(), c.state);
+    EXPECT_EQ((*m_lastGraph)->State(), kGraphState[c.state]);
 }
 
 int Op(CTunewell& player, int op)
