@@ -5,6 +5,10 @@
 // Times are in 100-nanosecond units. The calls may come from any thread, whether or not it
 // has entered COM: the player keeps its playback graph on a thread of its own, in an
 // apartment of its own, and never enters or leaves the caller's.
+//
+// No call keeps its caller for long, whatever the platform's graph does: two seconds at most
+// (five for LoadFile, the destructor two). A graph that does not answer in time is left behind
+// on its thread, the call reports failure, and the player goes on with nothing loaded.
 
 #include <memory>
 
@@ -18,11 +22,10 @@
 enum PLAYOP {
     PLAYOP_PLAY = 0,  // start the loaded file, or resume after a pause
     PLAYOP_PAUSE = 2, // hold at the current position
-    PLAYOP_STOP = 3,  // stop and go back to the start of the file
+    PLAYOP_STOP = 3,  // stop, and go back to the start of the file
 };
 
-class CComWorker;
-class CPlayer;
+class CPlayerThread;
 
 class TUNEWELL_API CTunewell {
 public:
@@ -37,8 +40,9 @@ public:
     // when the file is missing or cannot be played; nothing is loaded then.
     bool LoadFile(const wchar_t* path);
     // Carries out the request on the loaded file; non-zero when it was carried out (also when
-    // the player already was where the request leads). 0 when nothing is loaded or the value
-    // is not a PLAYOP.
+    // the player already was where the request leads; a stop counts once the sound has
+    // stopped, even if the file could not go back to its start). 0 when nothing is loaded or
+    // the value is not a PLAYOP.
     int PlayOrPause(PLAYOP op);
     // Moves the loaded file to a state as GetCurrPlayState numbers them: 0 stopped at the
     // start, 1 playing, 2 paused. True when the player is in that state afterwards.
@@ -53,6 +57,5 @@ public:
     unsigned GetCurrPlayState();
 
 private:
-    std::unique_ptr<CComWorker> m_worker; // the thread whose apartment holds the graph
-    std::unique_ptr<CPlayer> m_player;    // made, used and destroyed on that thread only
+    std::unique_ptr<CPlayerThread> m_thread; // the player, on the thread whose apartment holds the graph
 };

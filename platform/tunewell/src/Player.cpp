@@ -1,5 +1,7 @@
 #include "Player.h"
 
+#include <vfwmsgs.h>
+
 #include "PlaybackGraphMaker.h"
 
 CPlayer::CPlayer(CComWorker& worker) : m_worker(worker) {}
@@ -31,9 +33,8 @@ bool CPlayer::Load(const wchar_t* path)
 
 bool CPlayer::Play()
 {
-    if (!m_graph)
-        return false;
-    if (m_state != STATE_PLAYING && FAILED(m_graph->Run()))
+    // The request always goes to the graph, which takes a state it is in already as done.
+    if (!m_graph || FAILED(m_graph->Run()))
         return false;
     m_state = STATE_PLAYING;
     return true;
@@ -41,9 +42,7 @@ bool CPlayer::Play()
 
 bool CPlayer::Pause()
 {
-    if (!m_graph)
-        return false;
-    if (m_state != STATE_PAUSED && FAILED(m_graph->Pause()))
+    if (!m_graph || FAILED(m_graph->Pause()))
         return false;
     m_state = STATE_PAUSED;
     return true;
@@ -51,9 +50,15 @@ bool CPlayer::Pause()
 
 bool CPlayer::Stop()
 {
-    if (!m_graph || FAILED(m_graph->Stop()) || FAILED(m_graph->Rewind()))
+    if (!m_graph)
+        return false;
+    // The state follows the graph's: once the graph has stopped, the player has, whatever the
+    // stop reported on the way and whether or not the file could go back to its start.
+    m_graph->Stop();
+    if (m_graph->State() != State_Stopped)
         return false;
     m_state = STATE_STOPPED;
+    m_graph->Rewind();
     return true;
 }
 
@@ -95,6 +100,6 @@ HRESULT CPlayer::Position(__int64* current) const
 
 void CPlayer::OnNotices()
 {
-    if (m_graph->TakeEndNotices() && SUCCEEDED(m_graph->Stop()) && SUCCEEDED(m_graph->Rewind()))
-        m_state = STATE_STOPPED;
+    if (m_graph->TakeEndNotices())
+        Stop();
 }

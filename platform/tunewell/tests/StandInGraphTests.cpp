@@ -24,15 +24,15 @@ TEST(TunewellOverAGraph, AStopWhoseRewindFailsStillLeavesThePlayerStopped)
     CTunewell player;
     ASSERT_TRUE(player.LoadFile(L"song.mp3"));
     ASSERT_EQ(player.PlayOrPause(PLAYOP_PLAY), 1);
-    ASSERT_EQ(graphs.Script().runs, 1);
+    ASSERT_EQ(graphs.Script().runs.load(), 1);
 
     EXPECT_EQ(player.PlayOrPause(PLAYOP_STOP), 1);
-    EXPECT_EQ(graphs.Script().state, State_Stopped);
+    EXPECT_EQ(graphs.Script().state.load(), State_Stopped);
     EXPECT_EQ(player.GetCurrPlayState(), 0u);
 
     EXPECT_EQ(player.PlayOrPause(PLAYOP_PLAY), 1);
-    EXPECT_EQ(graphs.Script().runs, 2);
-    EXPECT_EQ(graphs.Script().state, State_Running);
+    EXPECT_EQ(graphs.Script().runs.load(), 2);
+    EXPECT_EQ(graphs.Script().state.load(), State_Running);
     EXPECT_EQ(player.GetCurrPlayState(), 1u);
 }
 
@@ -45,9 +45,9 @@ public:
     }
     ~HungStop()
     {
-        const int before = m_script.stops;
+        const int before = m_script.stops.load();
         SetEvent(m_release);
-        WaitUntil(5000, [&] { return m_script.stops > before; });
+        WaitUntil(5000, [&] { return m_script.stops.load() > before; });
         m_script.stopHangsUntil = nullptr;
         CloseHandle(m_release);
     }
@@ -83,7 +83,7 @@ TEST(TunewellOverAGraph, AStopThatHangsIsReportedWithinTheBoundAndTheNextFilePla
         // The next file plays on a graph of its own while the hung one is still stuck.
         graphs.Script().stopHangsUntil = nullptr;
         ASSERT_TRUE(player->LoadFile(L"next.mp3"));
-        EXPECT_EQ(graphs.Script().made, 2);
+        EXPECT_EQ(graphs.Script().made.load(), 2);
         EXPECT_EQ(player->PlayOrPause(PLAYOP_PLAY), 1);
         EXPECT_EQ(player->GetCurrPlayState(), 1u);
         EXPECT_EQ(player->PlayOrPause(PLAYOP_STOP), 1);
