@@ -197,8 +197,11 @@ int main()
     wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::wstring> arguments(args, args + count);
     LocalFree(args);
-    if (arguments.size() == 6 && arguments[1] == L"cycles")
+    if (arguments.size() == 6 && arguments[1] == L"cycles") {
+        // A program that dies ends at once instead of waiting for a debugger, so the run goes on.
+        SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
         return RunCycles(arguments[2], std::stoi(arguments[3]), unsigned(std::stoul(arguments[4])), arguments[5]);
+    }
     const int programs = arguments.size() > 1 ? std::max(1, std::stoi(arguments[1])) : 4;
     const int cycles = arguments.size() > 2 ? std::max(1, std::stoi(arguments[2])) : 500;
     return RunPrograms(programs, cycles);

@@ -34,6 +34,8 @@ public:
     bool TakeEndNotices() override;
 
 private:
+    HRESULT RenderThroughDecodingParser(const wchar_t* path);
+
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
     Microsoft::WRL::ComPtr<IMediaControl> m_control;
     Microsoft::WRL::ComPtr<IMediaSeeking> m_seeking;
