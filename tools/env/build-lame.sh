@@ -13,8 +13,12 @@ cd lame-*/
 # GCC ignores the header's packed attribute (it sits on a pointer typedef), which would leave
 # BE_CONFIG unpacked; use the pragma the header already has for other compilers.
 sed -i -e 's/^#ifdef __GNUC__$/#if 0/' -e 's/^#ifndef __GNUC__$/#if 1/' Dll/BladeMP3EncDLL.h
+# LAME's configure cannot read the cross compiler's version ("14-posix") and then builds without
+# any optimisation. Optimise as its own build does for GCC, but without -ffast-math, so the
+# stream stays bit for bit what LAME makes. Every x86-64 processor has SSE2: MIN_ARCH_SSE tells
+# LAME so, and it takes its SSE code paths (FFT and quantisation) instead of asking the CPU.
 ./configure -q --host=x86_64-w64-mingw32 --disable-shared --enable-static \
-    --disable-frontend --disable-decoder >/dev/null
+    --disable-frontend --disable-decoder CFLAGS="-O3" CPPFLAGS="-DMIN_ARCH_SSE" >/dev/null
 make -s -j"$(nproc)" -C mpglib >/dev/null
 make -s -j"$(nproc)" -C libmp3lame >/dev/null
 x86_64-w64-mingw32-gcc -O2 -shared -DHAVE_CONFIG_H -I. -Iinclude -Ilibmp3lame -I"$src/shim" \
