@@ -1,7 +1,8 @@
 // Encoding speed through CMp3Encoder, fed as the encoder pump feeds it (4096-byte blocks),
 // against calling lame_enc.dll's beEncodeChunk directly on the same PCM in the encoder's own
-// chunk size, each writing its MP3 to a file. Prints seconds of audio per CPU second of the
-// encoding thread and the wrapper's cost relative to the direct calls.
+// chunk size, and against the host's own LAME (ffmpeg's libmp3lame) with the same bit rate,
+// mode, quality and reservoir setting, each writing its MP3 to a file. Prints seconds of audio
+// per CPU second and the speed of the DLL relative to the host's LAME (goal: at least 0.9).
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include <windows.h>
 
+#include "LinuxCommand.h"
 #include "Mp3Encoder.h"
 #include "PcmBytes.h"
 #include "PcmTone.h"
@@ -142,6 +144,39 @@ double EncodeDirectly(const std::vector<BYTE>& pcm, const std::wstring& path)
     return seconds;
 }
 
+// CPU seconds of one ffmpeg run on the PCM file with the given output options, as its
+// -benchmark line reports them ("bench: utime=1.234s stime=0.012s rtime=..."); -1 when it failed.
+double FfmpegCpuSeconds(const TempFolder& folder, const std::wstring& pcmPath, const std::string& output)
+{
+    std::string log;
+    const int status = RunLinuxCommand(folder.Path(),
+                                       "ffmpeg -hide_banner -nostats -benchmark -y -f s16le -ar 44100 -ac 2 -i " +
+                                           ShellQuote(UnixPath(pcmPath)) + " " + output,
+                                       &log, 600000);
+    const size_t utime = log.find("utime=");
+    const size_t stime = log.find("stime=");
+    if (status != 0 || utime == std::string::npos || stime == std::string::npos) {
+        fprintf(stderr, "ffmpeg failed (%d): %s\n", status, log.c_str());
+        return -1;
+    }
+    return atof(log.c_str() + utime + 6) + atof(log.c_str() + stime + 6);
+}
+
+// The host's LAME on the same PCM: quality 3 is what LAME chooses when nobody sets one, as the
+// DLL's configuration leaves it, and the DLL is told to keep the bit reservoir off.
+double EncodeNatively(const TempFolder& folder, const std::wstring& pcmPath, const std::wstring& path)
+{
+    return FfmpegCpuSeconds(folder, pcmPath,
+                            "-c:a libmp3lame -b:a 128k -joint_stereo 1 -compression_level 3 -reservoir 0 -f mp3 " +
+                                ShellQuote(UnixPath(path)));
+}
+
+// ffmpeg's own part of that run: starting, reading the PCM and passing it on, without encoding.
+double FfmpegWithoutEncoding(const TempFolder& folder, const std::wstring& pcmPath)
+{
+    return FfmpegCpuSeconds(folder, pcmPath, "-c:a copy -f null -");
+}
+
 } // namespace
 
 int main()
@@ -151,19 +186,28 @@ int main()
     const TempFolder folder;
     const std::wstring wrapperFile = (folder / L"wrapper.mp3");
     const std::wstring directFile = (folder / L"direct.mp3");
+    const std::wstring nativeFile = (folder / L"native.mp3");
+    const std::wstring pcmFile = (folder / L"input.raw");
+    TempFolder::Write(pcmFile, std::string(pcm.begin(), pcm.end()));
 
     // Best of a few alternating rounds, so a busy machine disturbs both sides alike.
     double wrapper = 1e30;
     double direct = 1e30;
+    double native = 1e30;
+    double ffmpegOnly = 1e30;
     for (int round = 0; round < kRounds; ++round) {
         const double w = EncodeThroughWrapper(pcm, wrapperFile);
         const double d = EncodeDirectly(pcm, directFile);
-        if (w <= 0 || d <= 0) {
-            fprintf(stderr, "encoding failed (is lame_enc.dll beside the benchmark?)\n");
+        const double n = EncodeNatively(folder, pcmFile, nativeFile);
+        const double f = FfmpegWithoutEncoding(folder, pcmFile);
+        if (w <= 0 || d <= 0 || n <= 0 || f < 0) {
+            fprintf(stderr, "encoding failed (is lame_enc.dll beside the benchmark, ffmpeg on the host?)\n");
             return 1;
         }
         wrapper = std::min(wrapper, w);
         direct = std::min(direct, d);
+        native = std::min(native, n);
+        ffmpegOnly = std::min(ffmpegOnly, f);
     }
 
     const double wrapperSpeed = kSeconds / wrapper;
@@ -174,7 +218,15 @@ int main()
            wrapper);
     printf("  beEncodeChunk directly (encoder chunks): %.1f s of audio per CPU second (%.3f CPU s)\n", directSpeed,
            direct);
+    // Without ffmpeg's own part, so that the host's LAME is not made to look slower than it is.
+    const double nativeLame = std::max(native - ffmpegOnly, 1e-3);
+    const double nativeSpeed = kSeconds / nativeLame;
+    printf("  host's LAME (ffmpeg's libmp3lame): %.1f s of audio per CPU second (%.3f CPU s: ffmpeg %.3f, "
+           "of which %.3f without encoding)\n",
+           nativeSpeed, nativeLame, native, ffmpegOnly);
     printf("  wrapper speed / direct speed: %.3f (wrapper cost %+.1f %%)\n", wrapperSpeed / directSpeed,
            (wrapper / direct - 1) * 100);
+    printf("  lame_enc.dll through CMp3Encoder / host's LAME: %.3f (goal: at least 0.9)\n",
+           wrapperSpeed / nativeSpeed);
     return 0;
 }
