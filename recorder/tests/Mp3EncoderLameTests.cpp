@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "MessageBoxRecorder.h"
 #include "Mp3File.h"
 #include "PcmTone.h"
+#include "RecordedFile.h"
 #include "TempFolder.h"
 
 namespace {
@@ -189,6 +191,117 @@ TEST_F(Mp3EncoderWithLame, ADemandingSignalStaysAtTheConstantRate)
     TagFacts tag;
     ASSERT_NO_FATAL_FAILURE(CheckInfoTag(file, &tag));
     EXPECT_EQ(tag.frames, frames - 1);
+}
+
+// One tone per channel, as a case of the table below.
+struct ChannelTone {
+    double frequency;
+    double amplitude; // of full scale
+};
+
+std::vector<BYTE> MakeTwoTones(const ChannelTone& left, const ChannelTone& right, double seconds)
+{
+    const int frames = static_cast<int>(seconds * kRate);
+    std::vector<BYTE> pcm(static_cast<size_t>(frames) * 4);
+    SHORT* samples = reinterpret_cast<SHORT*>(pcm.data());
+    const double twoPi = 2 * 3.14159265358979323846;
+    const ChannelTone* tones[] = {&left, &right};
+    for (int i = 0; i < frames; ++i) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const ChannelTone& tone = *tones[channel];
+            samples[2 * i + channel] =
+                static_cast<SHORT>(std::lround(tone.amplitude * 32767 * std::sin(twoPi * tone.frequency * i / kRate)));
+        }
+    }
+    return pcm;
+}
+
+// The ratio, in dB, of the input's power to that of what the decoded samples add to it, at
+// the best alignment within a frame either way (ffmpeg trims the delay the tag announces, so no
+// shift is needed, or whole periods of a tone) and at the best gain: the level is checked apart.
+double SignalToErrorDb(const std::vector<short>& input, const std::vector<short>& decoded, int* bestShift)
+{
+    const size_t from = input.size() / 4;
+    const size_t count = input.size() / 2;
+    double best = -1e9;
+    for (int shift = -kFrameSamples; shift <= kFrameSamples; ++shift) {
+        double inIn = 0, inOut = 0, outOut = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            const long long at = static_cast<long long>(i) + shift;
+            const double out = at >= 0 && at < static_cast<long long>(decoded.size()) ? decoded[at] : 0;
+            inIn += double(input[i]) * input[i];
+            inOut += input[i] * out;
+            outOut += out * out;
+        }
+        // The error left by the best gain g = inOut / inIn: outOut - 2 g inOut + g^2 inIn.
+        const double error = outOut - inOut * inOut / inIn;
+        const double db = 10 * std::log10(inIn / std::max(error, 1.0));
+        if (db > best) {
+            best = db;
+            *bestShift = shift;
+        }
+    }
+    return best;
+}
+
+std::vector<short> Channel(const std::vector<BYTE>& stereo16, int channel)
+{
+    const SHORT* samples = reinterpret_cast<const SHORT*>(stereo16.data());
+    std::vector<short> mono(stereo16.size() / 4);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = samples[2 * i + channel];
+    return mono;
+}
+
+// Decoded by ffmpeg, every channel keeps its own tone at its own level and follows the input
+// closely, sample by sample: a mistranslated encoder can still write well-formed frames, but
+// not this.
+TEST_F(Mp3EncoderWithLame, DecodedChannelsMatchTheInput)
+{
+    const struct {
+        const char* name;
+        ChannelTone left, right;
+    } cases[] = {
+        {"different tones", {440, 0.5}, {1000, 0.25}},
+        {"one loud tone on both", {3000, 0.8}, {3000, 0.8}},
+        {"quiet tones", {250, 0.02}, {4400, 0.05}},
+    };
+    const double seconds = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<BYTE> pcm = MakeTwoTones(c.left, c.right, seconds);
+        const std::wstring path = m_folder / L"tones.mp3";
+        const std::wstring raw = m_folder / L"tones.raw";
+        Encode(path, pcm);
+        std::string log;
+        ASSERT_EQ(RunLinuxCommand(m_folder.Path(),
+                                  "ffmpeg -v error -y -i " + ShellQuote(UnixPath(path)) + " -f s16le -ac 2 " +
+                                      ShellQuote(UnixPath(raw)),
+                                  &log),
+                  0)
+            << log;
+        const std::vector<BYTE> decoded = ReadAllBytes(raw);
+        ASSERT_NEAR(static_cast<double>(decoded.size() / 4), seconds * kRate, kFrameSamples);
+        const ChannelTone tones[] = {c.left, c.right};
+        for (int channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE(channel == 0 ? "left" : "right");
+            const ChannelTone& tone = tones[channel];
+            const std::vector<short> in = Channel(pcm, channel);
+            const std::vector<short> out = Channel(decoded, channel);
+            std::vector<BYTE> outBytes(out.size() * 2);
+            memcpy(outBytes.data(), out.data(), outBytes.size());
+            EXPECT_NEAR(DominantFrequency(outBytes), tone.frequency, 10.0);
+            const double level = ToneLevel(out, out.size() / 4, out.size() / 2, tone.frequency);
+            const double levelDb = 20 * std::log10(level / (tone.amplitude * 32767));
+            // LAME lowers the level a little at this bit rate against clipping (about 0.4 dB).
+            EXPECT_NEAR(levelDb, 0.0, 1.0) << "amplitude " << level;
+            int shift = 0;
+            const double snr = SignalToErrorDb(in, out, &shift);
+            EXPECT_GT(snr, 40.0) << "best at a shift of " << shift << " samples";
+            std::cout << c.name << (channel == 0 ? " left" : " right") << ": level " << levelDb
+                      << " dB, signal to error " << snr << " dB at a shift of " << shift << "\n";
+        }
+    }
 }
 
 } // namespace
