@@ -43,8 +43,11 @@ void CLarkdeckDlg::OnPlay()
     if (s & (STATE_RECORDING | STATE_RECORD_PAUSED))
         return;
     if (s & STATE_PLAYING) {
-        if (!m_pPlayer->PlayOrPause(PLAYOP_PAUSE))
+        if (!m_pPlayer->PlayOrPause(PLAYOP_PAUSE)) {
+            if (m_pPlayer->GetCurrPlayState() == 0)
+                OnStopPlay();
             return;
+        }
         SetState(s & ~STATE_PLAYING);
         SetState((s & ~STATE_PLAYING) | STATE_PLAY_PAUSED);
         return;
@@ -104,7 +107,10 @@ void CLarkdeckDlg::OnStopPlay()
     const int s = m_state;
     if (!(s & (STATE_PLAYING | STATE_PLAY_PAUSED)))
         return;
-    if (!m_pPlayer->PlayOrPause(PLAYOP_STOP))
+    // A player whose graph did not answer in time left it behind and holds nothing any more:
+    // playback has ended then, and the window must not go on showing it with Play and Stop
+    // both refused.
+    if (!m_pPlayer->PlayOrPause(PLAYOP_STOP) && m_pPlayer->GetCurrPlayState() != 0)
         return;
     const int stopped = s & ~(STATE_PLAYING | STATE_PLAY_PAUSED);
     SetState(stopped);

@@ -209,3 +209,33 @@ TEST(MainWindowPlayback, ClosingTheWindowDeletesTheCopyOfTheFileInPlay)
         EXPECT_TRUE(boxes.Texts().empty());
     }
 }
+
+// A player whose graph did not answer in time leaves it behind and goes on with nothing
+// loaded; it is made so here by unloading it under the window. Stop, or Play pressed to pause,
+// then ends playback in the window too, instead of leaving it "playing" with both refused.
+TEST(MainWindowPlayback, APlayerThatLostItsFileEndsPlaybackInTheWindow)
+{
+    for (const int button : {IDC_STOP_PLAY, IDC_PLAY}) {
+        SCOPED_TRACE(button);
+        MessageBoxRecorder boxes;
+        ProgramFolderFiles files;
+        TempFolder folder;
+        const std::wstring song = MakeSong(folder, L"song.mp3");
+        MainWindowSession window;
+        ASSERT_TRUE(window.WaitForStartupPath());
+        SetCurrentFile(window, song);
+
+        Click(window, IDC_PLAY);
+        ASSERT_EQ(State(window), STATE_PLAYING);
+        window.OnUi([&] { return window.Dialog().m_pPlayer->LoadFile(L""); });
+        Click(window, button);
+        EXPECT_EQ(State(window), STATE_PLAY_STOPPED);
+        EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"song.mp3"});
+
+        Click(window, IDC_PLAY);
+        EXPECT_EQ(State(window), STATE_PLAYING);
+        Click(window, IDC_STOP_PLAY);
+        EXPECT_EQ(State(window), STATE_PLAY_STOPPED);
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+}
