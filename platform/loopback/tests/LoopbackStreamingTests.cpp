@@ -179,8 +179,9 @@ TEST_F(LoopbackStreamingTest, OneSecondBuffersCarryTheToneWithoutHoles)
     graph.Close();
     const std::vector<ReceivedSample> samples = pSink->Samples();
     pSink->Release();
-    // The endpoint's stream may start a second or two late, and then the source gathers a
-    // buffer and its cushion before it takes from it; by the fifth second all is tone.
+    // The endpoint's stream starts some tens of milliseconds after Run (the test speakers
+    // render in 50 ms blocks), and then the source gathers a buffer and its cushion before it
+    // takes from it; by the fifth second all is tone.
     ASSERT_EQ(176400u, samples[4].data.size());
     const std::vector<short> left = LeftChannel(Values({samples[4]}));
     long silentPairs = 0;

@@ -52,8 +52,8 @@ protected:
     // The monitor hears nothing.
     void ExpectSilence()
     {
-        // The monitor starts late and the sound system may hold a little sound still, so the
-        // second half of the recording counts.
+        // The sound system may still hold a little of what was played, so the second half of
+        // the recording counts.
         const std::vector<BYTE> heard = m_monitor.Record(1000);
         ASSERT_FALSE(heard.empty());
         EXPECT_LT(RootMeanSquare(heard, 0.5), kSilence);

@@ -14,7 +14,7 @@ const __int64 kUnitsPerSecond = 10000000;
 const double kToneHz = 750;
 // An MP3 of the tone made by the recorder's encoder, 5 seconds of 44100 Hz stereo.
 const double kMp3Seconds = 5;
-// A WAV file of the tone, long enough for the speakers' monitor, which starts late, to hear it.
+// A WAV file of the tone, long enough for the speakers' monitor to hear a whole second of it.
 const double kWavSeconds = 4;
 // Made once per test program in a temp folder of its own.
 const std::wstring& ToneMp3();
