@@ -1,7 +1,7 @@
 // Throughput of the mixer for the system's format (16-bit stereo PCM) through a running
 // graph into Wine's Sample Grabber, against a plain averaging loop over the same buffers.
 // Real time needs 0.176 MB/s. Figures are printed for the capture buffers the recorder asks
-// for (4,096 bytes) and for large buffers, where the per-buffer cost of the graph (buffer
+// for (5,292 bytes) and for large buffers, where the per-buffer cost of the graph (buffer
 // allocator waits and releases) is spread over more data; the mixer's arithmetic alone and
 // one semaphore round trip, the unit of that per-buffer cost under Wine, are printed too.
 
@@ -130,7 +130,7 @@ int main()
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
         return 1;
     std::printf("Mixer benchmark, 16-bit stereo PCM (real time: 0.176 MB/s)\n");
-    const bool ok = Report(4096, 20000) && Report(88200, 2000);
+    const bool ok = Report(5292, 20000) && Report(88200, 2000);
     std::printf("Semaphore wait and release under this platform: %.1f us\n",
                 SemaphoreRoundTripMicroseconds());
     CoUninitialize();
