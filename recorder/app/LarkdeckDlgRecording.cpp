@@ -108,6 +108,13 @@ CQueueBuffer* RecordingRing(DSCaptureSession* session)
     return session->GetRecordingGraph()->GetGrabberCallback().GetQueueBuffer();
 }
 
+// Lets what the recording graph delivers into its ring, or drops it.
+void KeepCapture(DSCaptureSession* session, bool keeping)
+{
+    if (session && session->GetRecordingGraph())
+        session->GetRecordingGraph()->GetGrabberCallback().SetKeeping(keeping);
+}
+
 // Drops what the ring holds: a fresh recording starts with nothing of an earlier one.
 void EmptyRing(CQueueBuffer* ring)
 {
@@ -172,19 +179,15 @@ void CLarkdeckDlg::StartRecording()
         return;
     if (fresh)
         EmptyRing(RecordingRing(m_pCaptureSession));
-    if (m_pCaptureSession) {
-        // A resume passes through a stopped graph: some audio capture filters (Wine's) deliver
-        // nothing more when run again straight from pause, and every one starts afresh from
-        // stop.
-        if (!fresh)
-            m_pCaptureSession->Stop();
+    KeepCapture(m_pCaptureSession, true);
+    // A resume finds the graph running (see PauseRecording).
+    if (fresh && m_pCaptureSession) {
         const HRESULT hr = m_pCaptureSession->Run();
         if (FAILED(hr)) {
             // A device that will not start (busy, say) records nothing: say so, rather than
             // show a recording that captures silence.
             m_pCaptureSession->Stop();
-            if (fresh)
-                CloseRecording(before);
+            CloseRecording(before);
             ShowGraphError(hr);
             return;
         }
@@ -263,8 +266,11 @@ void CLarkdeckDlg::StartPump()
 void CLarkdeckDlg::PauseRecording()
 {
     SetState(STATE_RECORD_OPEN | STATE_RECORD_PAUSED);
-    if (m_pCaptureSession)
-        m_pCaptureSession->Pause();
+    // The graph runs on through a pause and what it delivers is dropped. An audio capture
+    // filter that stands still does not stop its device from capturing: Wine's, run again,
+    // first hands over the last 100 ms or so captured during the pause, and from pause it
+    // does not start again at all.
+    KeepCapture(m_pCaptureSession, false);
 }
 
 void CLarkdeckDlg::OnStopRecord()

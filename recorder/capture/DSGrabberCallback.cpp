@@ -6,7 +6,7 @@ const DWORD kSpinCount = 2000;
 
 } // namespace
 
-DSGrabberCallback::DSGrabberCallback() : m_pQueueBuffer(nullptr)
+DSGrabberCallback::DSGrabberCallback() : m_pQueueBuffer(nullptr), m_bKeeping(true)
 {
     InitializeCriticalSectionAndSpinCount(&m_csCallback, kSpinCount);
     m_pQueueBuffer = new CQueueBuffer(kRingBufferSize);
@@ -17,6 +17,13 @@ DSGrabberCallback::~DSGrabberCallback()
     delete m_pQueueBuffer;
     m_pQueueBuffer = nullptr;
     DeleteCriticalSection(&m_csCallback);
+}
+
+void DSGrabberCallback::SetKeeping(bool keeping)
+{
+    EnterCriticalSection(&m_csCallback);
+    m_bKeeping = keeping;
+    LeaveCriticalSection(&m_csCallback);
 }
 
 STDMETHODIMP DSGrabberCallback::QueryInterface(REFIID riid, void** ppv)
@@ -51,7 +58,7 @@ STDMETHODIMP DSGrabberCallback::BufferCB(double, BYTE* buffer, long length)
     if (!buffer)
         return E_POINTER;
     EnterCriticalSection(&m_csCallback);
-    if (m_pQueueBuffer && length > 0)
+    if (m_bKeeping && m_pQueueBuffer && length > 0)
         m_pQueueBuffer->Write(buffer, static_cast<int>(length));
     LeaveCriticalSection(&m_csCallback);
     return S_OK;

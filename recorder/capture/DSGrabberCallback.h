@@ -25,10 +25,15 @@ public:
     STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
     STDMETHODIMP BufferCB(double sampleTime, BYTE* buffer, long length) override;
 
+    // While not keeping, the buffers handed over are dropped. Set under the callback lock:
+    // once SetKeeping(false) has returned, nothing more reaches the ring. Keeping at first.
+    void SetKeeping(bool keeping);
+
     // The ring buffer the encoder pump reads.
     CQueueBuffer* GetQueueBuffer() const { return m_pQueueBuffer; }
 
 private:
     CRITICAL_SECTION m_csCallback;
     CQueueBuffer* m_pQueueBuffer;
+    bool m_bKeeping;
 };

@@ -102,9 +102,10 @@ TEST_F(Recording, TheMicrophoneAloneFillsTheFileWithWhatTheGraphDelivered)
     ExpectWholeTake(file, window);
 }
 
-// Pause holds the graph and the pump goes on; Record resumes the same recording, and Stop
+// Pause holds the recording and the pump goes on; Record resumes the same recording, and Stop
 // while paused completes it. Nothing reaches the ring while paused, and the file holds the
-// sound of the three stretches, each whole.
+// sound of the three stretches, each whole: as long as they were by the clock, and the steady
+// tone broken only where they join.
 TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
 {
     RecordingWindow window;
@@ -121,7 +122,7 @@ TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
     EXPECT_TRUE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
     const RingTrace before = ReadRingTrace(whole.Texts());
     {
-        // Once the pause has settled, the graph delivers nothing.
+        // Once the pause has settled, nothing reaches the ring.
         Sleep(300);
         DebugOutputCapture paused;
         window.Keep(1.2);
@@ -143,11 +144,14 @@ TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
     const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
     ASSERT_TRUE(file.decoded) << file.log;
     ExpectMp3Format(file);
+    const int breaks = PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone);
     std::cout << "recorded " << window.RecordedSeconds() << " s by the clock in three stretches; before the first "
               << "pause " << before.Seconds() << " s delivered, in all " << delivered.Seconds()
-              << " s; the file holds " << file.Seconds() << " s with "
-              << PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone) << " breaks in the tone\n";
+              << " s; the file holds " << file.Seconds() << " s with " << breaks << " breaks in the tone\n";
     EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
+    EXPECT_NEAR(file.Seconds(), window.RecordedSeconds(), kClockTolerance);
+    const int joins = 2;
+    EXPECT_LE(breaks, joins);
     ExpectMicrophoneTone(file, 0.2, before.Seconds() - 0.2);
     ExpectMicrophoneTone(file, before.Seconds() + 0.2, file.Seconds() - 0.2);
 }
