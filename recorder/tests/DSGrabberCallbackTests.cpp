@@ -78,4 +78,25 @@ TEST(DSGrabberCallback, BufferCBWithNothingToAddLeavesTheRingEmpty)
     EXPECT_TRUE(trace.Lines().empty());
 }
 
+// A paused recording: what the grabber hands over while the callback is not keeping is
+// dropped, and what comes once it keeps again follows what came before, with nothing between.
+TEST(DSGrabberCallback, BuffersHandedOverWhileNotKeepingAreDropped)
+{
+    DSGrabberCallback callback;
+    const struct {
+        bool keeping;
+        BYTE value;
+    } deliveries[] = {{true, 1}, {false, 2}, {false, 3}, {true, 4}, {true, 5}};
+    const int length = 4;
+    for (const auto& d : deliveries) {
+        callback.SetKeeping(d.keeping);
+        std::vector<BYTE> pcm(length, d.value);
+        EXPECT_EQ(callback.BufferCB(0.0, pcm.data(), length), S_OK);
+    }
+    std::vector<BYTE> out(64);
+    out.resize(static_cast<size_t>(callback.GetQueueBuffer()->Read(out.data(), static_cast<int>(out.size()))));
+    const std::vector<BYTE> kept = {1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5};
+    EXPECT_EQ(out, kept);
+}
+
 } // namespace
