@@ -58,6 +58,16 @@ void SetCurrentFile(MainWindowSession& window, const std::wstring& path)
     window.OnUi([&] { window.Dialog().m_currentFile = path.c_str(); });
 }
 
+// Once start-up is done, makes the song the current file and presses Play; true when it plays.
+bool PlaySong(MainWindowSession& window, const std::wstring& song)
+{
+    if (!window.WaitForStartupPath())
+        return false;
+    SetCurrentFile(window, song);
+    Click(window, IDC_PLAY);
+    return State(window) == STATE_PLAYING;
+}
+
 } // namespace
 
 // The file proposed at start-up plays through its copy; the slider spans its whole seconds,
@@ -194,11 +204,7 @@ TEST(MainWindowPlayback, ClosingTheWindowDeletesTheCopyOfTheFileInPlay)
         TempFolder folder;
         const std::wstring song = MakeSong(folder, L"song.mp3");
         MainWindowSession window;
-        ASSERT_TRUE(window.WaitForStartupPath());
-        SetCurrentFile(window, song);
-
-        Click(window, IDC_PLAY);
-        ASSERT_EQ(State(window), STATE_PLAYING);
+        ASSERT_TRUE(PlaySong(window, song));
         if (paused) {
             Click(window, IDC_PLAY);
             ASSERT_EQ(State(window), STATE_PLAY_PAUSED);
@@ -222,11 +228,7 @@ TEST(MainWindowPlayback, APlayerThatLostItsFileEndsPlaybackInTheWindow)
         TempFolder folder;
         const std::wstring song = MakeSong(folder, L"song.mp3");
         MainWindowSession window;
-        ASSERT_TRUE(window.WaitForStartupPath());
-        SetCurrentFile(window, song);
-
-        Click(window, IDC_PLAY);
-        ASSERT_EQ(State(window), STATE_PLAYING);
+        ASSERT_TRUE(PlaySong(window, song));
         window.OnUi([&] { return window.Dialog().m_pPlayer->LoadFile(L""); });
         Click(window, button);
         EXPECT_EQ(State(window), STATE_PLAY_STOPPED);
