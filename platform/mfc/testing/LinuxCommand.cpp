@@ -68,10 +68,13 @@ int RunLinuxCommand(const std::wstring& workFolder, const std::string& command, 
     if (!CreateProcessW(L"Z:\\bin\\sh", mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return -1;
-    if (process.hProcess)
-        CloseHandle(process.hProcess);
-    if (process.hThread)
+    // Wine runs a Unix program outside any Windows process: it gives back no process handle,
+    // and what it leaves in hThread is stale stack content, not a handle. Closing that value
+    // would close whatever handle of this process has it (a window's thread or event, say).
+    if (process.hProcess) {
         CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
 
     const DWORD start = GetTickCount();
     while (GetFileAttributesW(rcPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
