@@ -58,15 +58,25 @@ void SetCurrentFile(MainWindowSession& window, const std::wstring& path)
     window.OnUi([&] { window.Dialog().m_currentFile = path.c_str(); });
 }
 
-// Once start-up is done, makes the song the current file and presses Play; true when it plays.
-bool PlaySong(MainWindowSession& window, const std::wstring& song)
-{
-    if (!window.WaitForStartupPath())
-        return false;
-    SetCurrentFile(window, song);
-    Click(window, IDC_PLAY);
-    return State(window) == STATE_PLAYING;
-}
+// A window of its own playing "song.mp3" from a temp folder, with boxes recorded and the
+// program folder's files kept as they were.
+struct PlayingSong {
+    MessageBoxRecorder boxes;
+    ProgramFolderFiles files;
+    TempFolder folder;
+    const std::wstring song = MakeSong(folder, L"song.mp3");
+    MainWindowSession window;
+
+    // Once start-up is done, makes the song the current file and presses Play; true when it plays.
+    bool Started()
+    {
+        if (!window.WaitForStartupPath())
+            return false;
+        SetCurrentFile(window, song);
+        Click(window, IDC_PLAY);
+        return State(window) == STATE_PLAYING;
+    }
+};
 
 } // namespace
 
@@ -199,12 +209,10 @@ TEST(MainWindowPlayback, ClosingTheWindowDeletesTheCopyOfTheFileInPlay)
 {
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "playing");
-        MessageBoxRecorder boxes;
-        ProgramFolderFiles files;
-        TempFolder folder;
-        const std::wstring song = MakeSong(folder, L"song.mp3");
-        MainWindowSession window;
-        ASSERT_TRUE(PlaySong(window, song));
+        PlayingSong playing;
+        ASSERT_TRUE(playing.Started());
+        MainWindowSession& window = playing.window;
+        TempFolder& folder = playing.folder;
         if (paused) {
             Click(window, IDC_PLAY);
             ASSERT_EQ(State(window), STATE_PLAY_PAUSED);
@@ -212,7 +220,7 @@ TEST(MainWindowPlayback, ClosingTheWindowDeletesTheCopyOfTheFileInPlay)
         ASSERT_EQ(folder.Names(), (std::vector<std::wstring>{L"song.mp3", L"song.mp3.mp3"}));
         ASSERT_TRUE(window.Close());
         EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"song.mp3"});
-        EXPECT_TRUE(boxes.Texts().empty());
+        EXPECT_TRUE(playing.boxes.Texts().empty());
     }
 }
 
@@ -223,12 +231,10 @@ TEST(MainWindowPlayback, APlayerThatLostItsFileEndsPlaybackInTheWindow)
 {
     for (const int button : {IDC_STOP_PLAY, IDC_PLAY}) {
         SCOPED_TRACE(button);
-        MessageBoxRecorder boxes;
-        ProgramFolderFiles files;
-        TempFolder folder;
-        const std::wstring song = MakeSong(folder, L"song.mp3");
-        MainWindowSession window;
-        ASSERT_TRUE(PlaySong(window, song));
+        PlayingSong playing;
+        ASSERT_TRUE(playing.Started());
+        MainWindowSession& window = playing.window;
+        TempFolder& folder = playing.folder;
         window.OnUi([&] { return window.Dialog().m_pPlayer->LoadFile(L""); });
         Click(window, button);
         EXPECT_EQ(State(window), STATE_PLAY_STOPPED);
@@ -238,6 +244,6 @@ TEST(MainWindowPlayback, APlayerThatLostItsFileEndsPlaybackInTheWindow)
         EXPECT_EQ(State(window), STATE_PLAYING);
         Click(window, IDC_STOP_PLAY);
         EXPECT_EQ(State(window), STATE_PLAY_STOPPED);
-        EXPECT_TRUE(boxes.Texts().empty());
+        EXPECT_TRUE(playing.boxes.Texts().empty());
     }
 }
