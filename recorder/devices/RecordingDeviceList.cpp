@@ -43,9 +43,12 @@ bool CRecordingDeviceList::ScanDevice(UINT deviceId)
     HWAVEIN waveIn = nullptr;
     if (api.WaveInOpen(&waveIn, deviceId, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
         return false;
+    // Asked by device id, not by the open handle: Wine answers for a waveIn handle with the
+    // mixer at the device's place in its own device order, which need not be its id, so the
+    // level would drive another device's mixer. By id both systems name the device's own.
     UINT mixerId = 0;
     const MMRESULT idResult =
-        api.MixerGetID(reinterpret_cast<HMIXEROBJ>(waveIn), &mixerId, MIXER_OBJECTF_HWAVEIN);
+        api.MixerGetID(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(deviceId)), &mixerId, MIXER_OBJECTF_WAVEIN);
     api.WaveInClose(waveIn);
     if (idResult != MMSYSERR_NOERROR)
         return false;

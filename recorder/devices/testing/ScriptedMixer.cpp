@@ -103,12 +103,12 @@ UINT ScriptedMixer::MixerGetNumDevs()
 
 MMRESULT ScriptedMixer::MixerGetID(HMIXEROBJ object, UINT* mixerId, DWORD flags)
 {
-    if (flags != MIXER_OBJECTF_HWAVEIN || !mixerId)
+    if (flags != MIXER_OBJECTF_WAVEIN || !mixerId)
         return MMSYSERR_INVALPARAM;
-    const auto open = m_openWaveIns.find(reinterpret_cast<HWAVEIN>(object));
-    if (open == m_openWaveIns.end())
-        return MMSYSERR_INVALHANDLE;
-    const int id = waveIns[open->second].mixerId;
+    const UINT_PTR deviceId = reinterpret_cast<UINT_PTR>(object);
+    if (deviceId >= waveIns.size())
+        return MMSYSERR_BADDEVICEID;
+    const int id = waveIns[deviceId].mixerId;
     if (id < 0)
         return MMSYSERR_NODRIVER;
     *mixerId = static_cast<UINT>(id);

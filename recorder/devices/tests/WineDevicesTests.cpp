@@ -41,6 +41,11 @@ const DeviceRecord* FindRecord(const CRecordingDeviceList& list, const std::wstr
     return nullptr;
 }
 
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
 // Wine names the microphone line "Volume", in Chinese "音量".
 std::wstring WineLineName()
 {
@@ -56,24 +61,26 @@ TEST(WineDevices, TheInventoryHoldsTheTestMicrophoneWithItsMixerAndLine)
     const int waveInId = WaveInIdOf(kTestMicrophone);
     ASSERT_GE(waveInId, 0);
     EXPECT_EQ(record->deviceId, static_cast<DWORD>(waveInId));
-    // Wine numbers the waveIn devices' mixers after the waveOut devices' ones. Asked for the
-    // mixer of an open waveIn handle, it names the mixer of the same sound-server source:
-    // for the default source (the test microphone) that can be the mixer of its alias
-    // "PulseAudio Input", whose place in the list is not the test microphone's.
+    // Wine numbers the waveIn devices' mixers after the waveOut devices' ones, and names
+    // each mixer as its device.
     EXPECT_GE(record->mixerId, waveOutGetNumDevs());
     EXPECT_LT(record->mixerId, mixerGetNumDevs());
-    MIXERCAPSW mixer = {};
-    ASSERT_EQ(mixerGetDevCapsW(record->mixerId, &mixer, sizeof(mixer)), MMSYSERR_NOERROR);
-    EXPECT_TRUE(mixer.szPname == kTestMicrophone || mixer.szPname == std::wstring(L"PulseAudio Input"))
-        << "the mixer of another source: " << std::string(mixer.szPname, mixer.szPname + wcslen(mixer.szPname));
     ASSERT_EQ(record->lines.size(), 1u);
     EXPECT_EQ(record->lines[0].dwComponentType, static_cast<DWORD>(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE));
     EXPECT_EQ(record->lines[0].cChannels, 1u);
     EXPECT_EQ(std::wstring(record->lines[0].szShortName), WineLineName());
     EXPECT_EQ(record->lineIsMicrophone, std::vector<DWORD>{1});
     EXPECT_TRUE(record->microphoneOnly);
-    for (const auto& each : list.records)
+    for (const auto& each : list.records) {
+        SCOPED_TRACE(Narrow(each->name));
         EXPECT_TRUE(each->microphoneOnly) << "every device of Wine's mixer is a microphone";
+        // The mixer is the device's own, whatever place the default device's alias
+        // "PulseAudio Input" takes in the list: its level is the one the panel sets.
+        MIXERCAPSW mixer = {};
+        ASSERT_EQ(mixerGetDevCapsW(each->mixerId, &mixer, sizeof(mixer)), MMSYSERR_NOERROR);
+        EXPECT_EQ(Narrow(mixer.szPname), Narrow(each->name)) << "the mixer of another device";
+    }
+    EXPECT_EQ(list.records.size(), waveInGetNumDevs()) << "every device opens and has a mixer";
 }
 
 TEST(WineDevices, NoMixerOffersAPlaybackMixToRecord)
