@@ -126,6 +126,7 @@ private:
     LRESULT OnLevelSliderScroll(HWND slider);
     void UpdatePlayProgress();
     void StartStartupWorker();
+    void WaitForStartupWorker();
     void OnStartupPath();
     void OnStartupDone();
     void SaveOutputPath();
@@ -144,6 +145,12 @@ private:
 
 
     std::shared_ptr<CStartupHandover> m_startup;
+    struct HandleCloser {
+        void operator()(HANDLE handle) const { CloseHandle(handle); }
+    };
+    // The start-up worker, waited for when the window is destroyed: a worker still listing
+    // devices when the process ends is cut off inside the sound system.
+    std::unique_ptr<void, HandleCloser> m_startupThread;
     // Set while Record, Stop-recording or the end of a failed recording is handled: a box
     // shown meanwhile runs a message loop, and a click in it must not start over.
     bool m_bRecordHandlerBusy;

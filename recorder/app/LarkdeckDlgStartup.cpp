@@ -26,6 +26,9 @@ using nsPlimsk::CUtil;
 namespace {
 
 const UINT kBuildPanelsDelay = 200;
+// How long closing the window waits for a start-up worker still at work (its window is
+// already hidden by then).
+const DWORD kStartupWorkerWait = 10000;
 // Characters OnDestroy reads from the path box, and the folder buffer for them.
 const int kSavedPathLength = 260;
 
@@ -34,11 +37,20 @@ const int kSavedPathLength = 260;
 void CLarkdeckDlg::StartStartupWorker()
 {
     auto* param = new std::shared_ptr<CStartupHandover>(m_startup);
-    const HANDLE thread = CreateThread(nullptr, 0, &CLarkdeckDlg::StartupThread, param, 0, nullptr);
-    if (thread)
-        CloseHandle(thread);
-    else
+    m_startupThread.reset(CreateThread(nullptr, 0, &CLarkdeckDlg::StartupThread, param, 0, nullptr));
+    if (!m_startupThread)
         delete param;
+}
+
+void CLarkdeckDlg::WaitForStartupWorker()
+{
+    // The worker sends nothing to this thread (it posts, and its boxes have no owner), so the
+    // wait cannot hold it up; the bound covers a box of the worker left open. Past it, what
+    // the worker uses stays alive through the hand-over until the worker ends.
+    if (!m_startupThread)
+        return;
+    WaitForSingleObject(m_startupThread.get(), kStartupWorkerWait);
+    m_startupThread.reset();
 }
 
 DWORD WINAPI CLarkdeckDlg::StartupThread(LPVOID param)
@@ -81,6 +93,7 @@ void CLarkdeckDlg::OnDestroy()
 {
     if (m_startup)
         m_startup->DetachWindow();
+    WaitForStartupWorker();
     if (m_hCursor) {
         DestroyCursor(m_hCursor);
         m_hCursor = nullptr;

@@ -8,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <iostream>
 #include <random>
@@ -17,6 +18,7 @@
 #include "MainWindowSession.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolderFiles.h"
+#include "ScriptedMixer.h"
 #include "TempFolder.h"
 
 namespace {
@@ -62,6 +64,24 @@ size_t ThreadsOfThisProcess()
     CloseHandle(snapshot);
     return count;
 }
+
+// A machine with no recording device whose device list takes a while to read, so that the
+// start-up worker is still scanning when the window closes; counts the scans that ended.
+class SlowlyListedDevices : public ScriptedMixer {
+public:
+    static const DWORD kListingMs = 1500;
+
+    UINT WaveInGetNumDevs() override
+    {
+        Sleep(kListingMs);
+        ++m_listed;
+        return ScriptedMixer::WaveInGetNumDevs();
+    }
+    int Listed() const { return m_listed; }
+
+private:
+    std::atomic<int> m_listed{0};
+};
 
 } // namespace
 
@@ -198,8 +218,8 @@ TEST(Shutdown, ClosingBeforeStartupProposedAPathSavesOnlyWhatTheUserTyped)
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-// The start-up worker is not waited for: the window closes at once at any moment of its
-// work, nothing crashes, and every worker ends by itself afterwards.
+// The window closes at once at any moment of the start-up worker's work, nothing crashes,
+// and no worker is left behind.
 TEST(Shutdown, ClosingAtRandomMomentsOfStartupLeavesNoThreadBehind)
 {
     MessageBoxRecorder boxes;
@@ -231,6 +251,29 @@ TEST(Shutdown, ClosingAtRandomMomentsOfStartupLeavesNoThreadBehind)
     std::cout << "threads of the process: " << baseline << " before the 20 windows, " << threads << " "
               << (GetTickCount() - start) << " ms after the last one closed" << std::endl;
     EXPECT_LE(threads, baseline);
+    EXPECT_FALSE(ProgramFolderFiles::CfgExists());
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A window closed while its start-up worker still lists the devices is gone only once the
+// worker has ended: the process may end right after, and nothing the worker uses goes first.
+TEST(Shutdown, ClosingWaitsForAStartupWorkerStillListingDevices)
+{
+    MessageBoxRecorder boxes;
+    ProgramFolderFiles files;
+    SlowlyListedDevices devices;
+    const int kWindows = 5;
+    int opened = 0;
+    for (; opened < kWindows; ++opened) {
+        SCOPED_TRACE("window " + std::to_string(opened));
+        MainWindowSession window;
+        ASSERT_TRUE(window.Close());
+        EXPECT_EQ(devices.Listed(), opened + 1) << "the window was gone before its start-up worker ended";
+    }
+    // A worker left running must not outlive the devices it lists.
+    for (DWORD start = GetTickCount(); devices.Listed() < opened && GetTickCount() - start < 30000;)
+        Sleep(100);
+    EXPECT_EQ(devices.Listed(), opened);
     EXPECT_FALSE(ProgramFolderFiles::CfgExists());
     EXPECT_TRUE(boxes.Texts().empty());
 }
