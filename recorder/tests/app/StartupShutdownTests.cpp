@@ -239,7 +239,8 @@ TEST(Shutdown, ClosingAtRandomMomentsOfStartupLeavesNoThreadBehind)
         SCOPED_TRACE("round " + std::to_string(round) + ", closed after " + std::to_string(delay) + " ms");
         MainWindowSession window;
         Sleep(static_cast<DWORD>(delay));
-        ASSERT_TRUE(window.Close(10000));
+        // The close may wait up to 10 s for the start-up worker of a loaded machine.
+        ASSERT_TRUE(window.Close());
     }
 
     size_t threads = ThreadsOfThisProcess();
