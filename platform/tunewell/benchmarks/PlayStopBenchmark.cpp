@@ -2,7 +2,8 @@
 // at random, stop, load nothing), in several programs side by side, and reports per program
 // how many cycles it made, how many requests the player refused, and the longest time a call
 // kept its caller against the player's bound of two seconds. A program that hangs or dies is
-// reported with what it did before.
+// reported with what it did before, and one that dies with where it died; the benchmark then
+// ends with a failure.
 //
 // TunewellPlayStopBenchmark [programs] [cycles]   (4 programs of 500 cycles by default)
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CrashReport.h"
 #include "Mp3File.h"
 #include "PcmTone.h"
 #include "TempFolder.h"
@@ -35,6 +37,7 @@ struct Figures {
     int overBound = 0; // calls that kept their caller past the bound
     double longestCallMs = 0;
     double seconds = 0;
+    std::wstring hangReport; // where to write the threads' stacks at the first call that waits out its bound
 };
 
 double NowMs()
@@ -47,14 +50,20 @@ double NowMs()
 
 // Times one call into the player.
 template <typename Call>
-auto Timed(Figures* figures, Call call) -> decltype(call())
+auto Timed(Figures* figures, const char* step, Call call) -> decltype(call())
 {
+    NoteStep(step, figures->cycles + 1);
     const double start = NowMs();
     auto result = call();
     const double took = NowMs() - start;
     figures->longestCallMs = std::max(figures->longestCallMs, took);
     if (took > kCallBoundMs * 1.25)
         ++figures->overBound;
+    // The first call that waited out its bound: where the platform's thread hangs.
+    if (took > kCallBoundMs * 0.95 && !figures->hangReport.empty()) {
+        WriteThreadStacks(figures->hangReport);
+        figures->hangReport.clear();
+    }
     return result;
 }
 
@@ -79,35 +88,48 @@ int RunCycles(const std::wstring& mp3, int cycles, unsigned seed, const std::wst
     std::mt19937 random(seed);
     std::uniform_int_distribution<DWORD> wait(0, kLongestWaitMs);
     Figures f;
+    f.hangReport = results + L".hang";
     const double start = NowMs();
     {
         std::unique_ptr<CTunewell> owner(new CTunewell);
         CTunewell& player = *owner;
         for (int i = 0; i < cycles; ++i) {
-            if (!Timed(&f, [&] { return player.LoadFile(mp3.c_str()); })) {
+            if (!Timed(&f, "LoadFile", [&] { return player.LoadFile(mp3.c_str()); })) {
                 ++f.refusedLoads;
             } else {
-                Timed(&f, [&] { return player.ChangePlayState(0); });
-                if (!Timed(&f, [&] { return player.PlayOrPause(PLAYOP_PLAY); }))
+                Timed(&f, "ChangePlayState", [&] { return player.ChangePlayState(0); });
+                if (!Timed(&f, "PlayOrPause(PLAY)", [&] { return player.PlayOrPause(PLAYOP_PLAY); }))
                     ++f.refusedPlays;
+                NoteStep("playing", f.cycles + 1);
                 Sleep(wait(random));
-                if (!Timed(&f, [&] { return player.PlayOrPause(PLAYOP_STOP); }))
+                if (!Timed(&f, "PlayOrPause(STOP)", [&] { return player.PlayOrPause(PLAYOP_STOP); }))
                     ++f.refusedStops;
-                Timed(&f, [&] { return player.LoadFile(L""); });
+                Timed(&f, "LoadFile(empty)", [&] { return player.LoadFile(L""); });
             }
             f.cycles = i + 1;
             f.seconds = (NowMs() - start) / 1000;
             Save(results, f);
         }
         // The player's destructor is a call like the others.
-        Timed(&f, [&] {
+        Timed(&f, "~CTunewell", [&] {
             owner.reset();
             return 0;
         });
     }
     f.seconds = (NowMs() - start) / 1000;
     Save(results, f);
+    NoteStep("ending the program", f.cycles);
     return 0;
+}
+
+void PrintReport(const std::wstring& path, const char* heading)
+{
+    std::ifstream in(path.c_str());
+    std::string line;
+    if (in)
+        std::printf("         %s\n", heading);
+    while (std::getline(in, line))
+        std::printf("         %s\n", line.c_str());
 }
 
 std::wstring ThisProgram()
@@ -173,6 +195,8 @@ int RunPrograms(int programs, int cycles)
                     f.refusedPlays, f.refusedStops, f.overBound, f.longestCallMs, f.seconds,
                     f.seconds > 0 ? f.cycles / f.seconds : 0.0, end);
         failedPrograms += std::string(end) != "ok";
+        PrintReport(running[n].results + L".crash", "died of:");
+        PrintReport(running[n].results + L".hang", "a call waited out its bound; the other threads stood at:");
         total.cycles += f.cycles;
         total.refusedLoads += f.refusedLoads;
         total.refusedPlays += f.refusedPlays;
@@ -186,7 +210,7 @@ int RunPrograms(int programs, int cycles)
                 "bound), %d of %d programs hung or died\n",
                 total.cycles, total.refusedLoads, total.refusedPlays, total.refusedStops, total.overBound,
                 total.longestCallMs, total.longestCallMs / kCallBoundMs, failedPrograms, programs);
-    return 0;
+    return failedPrograms ? 1 : 0;
 }
 
 } // namespace
@@ -200,6 +224,7 @@ int main()
     if (arguments.size() == 6 && arguments[1] == L"cycles") {
         // A program that dies ends at once instead of waiting for a debugger, so the run goes on.
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+        ReportCrashesTo(arguments[5] + L".crash");
         return RunCycles(arguments[2], std::stoi(arguments[3]), unsigned(std::stoul(arguments[4])), arguments[5]);
     }
     const int programs = arguments.size() > 1 ? std::max(1, std::stoi(arguments[1])) : 4;

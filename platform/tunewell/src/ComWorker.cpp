@@ -89,6 +89,8 @@ bool CComWorker::TakeJob(Job* job, bool* quit)
 
 void CComWorker::Main()
 {
+    // Named, so that a crash report or a debugger tells the player's thread from the platform's.
+    SetThreadDescription(GetCurrentThread(), L"Tunewell player");
     m_inApartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     SetEvent(m_started);
     bool quit = false;
