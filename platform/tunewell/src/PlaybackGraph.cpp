@@ -39,17 +39,17 @@ CPlaybackGraph::~CPlaybackGraph()
 HRESULT CPlaybackGraph::Open(const wchar_t* path)
 {
     // Wine's MP3 decoder filter frees its decoding state as a playing graph stops, while the
-    // splitter's streaming thread may still push a sample into it: the process dies, or the
-    // stop waits for ever. Where Wine's decoding parser exists, it decodes inside GStreamer and
-    // feeds the renderer itself, with no decoder filter in between; elsewhere the graph manager
-    // renders the file its own way.
-    HRESULT hr = RenderThroughDecodingParser(path);
-    if (FAILED(hr)) {
-        m_graph.Reset();
-        hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_graph));
-        if (SUCCEEDED(hr))
-            hr = m_graph->RenderFile(path, nullptr);
-    }
+    // splitter's streaming thread may still push a sample into it: the streaming thread then
+    // takes a freed lock, and the process dies (an invalid handle, or a corrupted heap a little
+    // later) or the stop waits for ever. Where Wine's decoding parser exists, it decodes inside
+    // GStreamer and feeds the sound renderer itself, and a graph with Wine's decoder filter in
+    // it is never built; elsewhere the graph manager renders the file its own way.
+    ComPtr<IBaseFilter> parser;
+    HRESULT hr = CoCreateInstance(kDecodingParser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&parser));
+    if (SUCCEEDED(hr))
+        hr = BuildThroughDecodingParser(path, parser.Get());
+    else
+        hr = RenderWithGraphManager(path);
     if (FAILED(hr))
         return hr;
     // MinGW's headers give IMediaEvent no __uuidof, so it is asked for by its id.
@@ -62,26 +62,49 @@ HRESULT CPlaybackGraph::Open(const wchar_t* path)
     return m_duration > 0 ? S_OK : VFW_E_UNSUPPORTED_STREAM;
 }
 
-HRESULT CPlaybackGraph::RenderThroughDecodingParser(const wchar_t* path)
+HRESULT CPlaybackGraph::RenderWithGraphManager(const wchar_t* path)
+{
+    const HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_graph));
+    return FAILED(hr) ? hr : m_graph->RenderFile(path, nullptr);
+}
+
+HRESULT CPlaybackGraph::BuildThroughDecodingParser(const wchar_t* path, IBaseFilter* parser)
 {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_graph));
     if (FAILED(hr))
         return hr;
-    ComPtr<IBaseFilter> source, parser;
+    ComPtr<IBaseFilter> source;
     if (FAILED(hr = m_graph->AddSourceFilter(path, L"Source", &source)) ||
-        FAILED(hr = CoCreateInstance(kDecodingParser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&parser))) ||
-        FAILED(hr = m_graph->AddFilter(parser.Get(), L"Decoding parser")))
+        FAILED(hr = m_graph->AddFilter(parser, L"Decoding parser")))
         return hr;
     const std::vector<ComPtr<IPin>> sourceOut = Pins(source.Get(), PINDIR_OUTPUT);
-    const std::vector<ComPtr<IPin>> parserIn = Pins(parser.Get(), PINDIR_INPUT);
+    const std::vector<ComPtr<IPin>> parserIn = Pins(parser, PINDIR_INPUT);
     if (sourceOut.empty() || parserIn.empty())
         return VFW_E_CANNOT_CONNECT;
     if (FAILED(hr = m_graph->ConnectDirect(sourceOut[0].Get(), parserIn[0].Get(), nullptr)))
         return hr;
+    // Each stream goes straight into a sound renderer of its own, made by its class id: the
+    // graph manager's Render looks the renderer up among the audio renderer devices, whose
+    // registry keys Wine writes again whenever a program lists them, so with several programs
+    // at once that lookup now and then fails. Streams that are not sound stay unconnected.
+    hr = VFW_E_CANNOT_RENDER;
     bool rendered = false;
-    for (const ComPtr<IPin>& out : Pins(parser.Get(), PINDIR_OUTPUT))
-        rendered = SUCCEEDED(m_graph->Render(out.Get())) || rendered;
-    return rendered ? S_OK : VFW_E_CANNOT_RENDER;
+    for (const ComPtr<IPin>& out : Pins(parser, PINDIR_OUTPUT))
+        rendered = SUCCEEDED(hr = ConnectToSoundRenderer(out.Get())) || rendered;
+    return rendered ? S_OK : hr;
+}
+
+HRESULT CPlaybackGraph::ConnectToSoundRenderer(IPin* out)
+{
+    ComPtr<IBaseFilter> renderer;
+    HRESULT hr = CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&renderer));
+    if (FAILED(hr) || FAILED(hr = m_graph->AddFilter(renderer.Get(), L"Sound renderer")))
+        return hr;
+    const std::vector<ComPtr<IPin>> in = Pins(renderer.Get(), PINDIR_INPUT);
+    hr = in.empty() ? VFW_E_CANNOT_CONNECT : m_graph->ConnectDirect(out, in[0].Get(), nullptr);
+    if (FAILED(hr))
+        m_graph->RemoveFilter(renderer.Get());
+    return hr;
 }
 
 HRESULT CPlaybackGraph::Run()

@@ -1,6 +1,7 @@
 #pragma once
-// The DirectShow graph that plays one file: the filter graph manager renders the file to the
-// default sound output and runs, pauses, stops and seeks it. Used on one thread, inside a COM
+// The DirectShow graph that plays one file to the default sound output, and runs, pauses, stops
+// and seeks it. Under Wine the file goes through Wine's decoding parser straight into a sound
+// renderer; elsewhere the filter graph manager renders it. Used on one thread, inside a COM
 // apartment.
 
 #include <windows.h>
@@ -33,8 +34,13 @@ public:
     HANDLE NoticeEvent() const override;
     bool TakeEndNotices() override;
 
+    // The built graph, to see what it is made of.
+    IFilterGraph* FilterGraph() const { return m_graph.Get(); }
+
 private:
-    HRESULT RenderThroughDecodingParser(const wchar_t* path);
+    HRESULT RenderWithGraphManager(const wchar_t* path);
+    HRESULT BuildThroughDecodingParser(const wchar_t* path, IBaseFilter* parser);
+    HRESULT ConnectToSoundRenderer(IPin* out);
 
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
     Microsoft::WRL::ComPtr<IMediaControl> m_control;
