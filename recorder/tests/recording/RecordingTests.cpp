@@ -43,11 +43,19 @@ void ExpectMicrophoneTone(const RecordedFile& file, double from, double to)
     EXPECT_GT(tone, 20 * floor) << "between " << from << " and " << to << " s";
 }
 
+// The recording lasts as long as it ran by the clock: from the Record clicks to the Pause
+// and Stop clicks, each taken at whatever moment within the click its handler ran.
+void ExpectClockLength(const RecordedFile& file, const RecordingWindow& window)
+{
+    EXPECT_GE(file.Seconds(), window.RecordedAtLeast() - kClockTolerance);
+    EXPECT_LE(file.Seconds(), window.RecordedAtMost() + kClockTolerance);
+}
+
 // The recording holds the time by the clock, and the steady tone runs on without a lost or
 // added frame.
 void ExpectWholeTake(const RecordedFile& file, const RecordingWindow& window)
 {
-    EXPECT_NEAR(file.Seconds(), window.RecordedSeconds(), kClockTolerance);
+    ExpectClockLength(file, window);
     EXPECT_EQ(PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone), 0);
 }
 
@@ -95,7 +103,8 @@ TEST_F(Recording, TheMicrophoneAloneFillsTheFileWithWhatTheGraphDelivered)
     ASSERT_TRUE(file.decoded) << file.log;
     ExpectMp3Format(file);
     ExpectMicrophoneTone(file, 0.2, file.Seconds() - 0.2);
-    std::cout << "graph ran " << window.RecordedSeconds() << " s by the clock and delivered " << delivered.Seconds()
+    std::cout << "graph ran " << window.RecordedAtLeast() << " to " << window.RecordedAtMost()
+              << " s by the clock and delivered " << delivered.Seconds()
               << " s of PCM; the file holds " << file.Seconds() << " s\n";
     EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
     EXPECT_EQ(delivered.fullWrites, 0);
@@ -145,11 +154,12 @@ TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
     ASSERT_TRUE(file.decoded) << file.log;
     ExpectMp3Format(file);
     const int breaks = PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone);
-    std::cout << "recorded " << window.RecordedSeconds() << " s by the clock in three stretches; before the first "
+    std::cout << "recorded " << window.RecordedAtLeast() << " to " << window.RecordedAtMost()
+              << " s by the clock in three stretches; before the first "
               << "pause " << before.Seconds() << " s delivered, in all " << delivered.Seconds()
               << " s; the file holds " << file.Seconds() << " s with " << breaks << " breaks in the tone\n";
     EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
-    EXPECT_NEAR(file.Seconds(), window.RecordedSeconds(), kClockTolerance);
+    ExpectClockLength(file, window);
     const int joins = 2;
     EXPECT_LE(breaks, joins);
     ExpectMicrophoneTone(file, 0.2, before.Seconds() - 0.2);

@@ -31,11 +31,22 @@ double RecordingWindow::Now()
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+RecordingWindow::ClickTimes RecordingWindow::TimedClick(int id)
+{
+    ClickTimes times;
+    times.sent = Now();
+    Click(id);
+    times.returned = Now();
+    return times;
+}
+
 void RecordingWindow::Record()
 {
-    Click(IDC_RECORD);
-    if (State() & STATE_RECORDING)
-        m_runningSince = Now();
+    const ClickTimes started = TimedClick(IDC_RECORD);
+    if (!m_running && (State() & STATE_RECORDING)) {
+        m_running = true;
+        m_started = started;
+    }
 }
 
 void RecordingWindow::Keep(double seconds)
@@ -43,21 +54,21 @@ void RecordingWindow::Keep(double seconds)
     Sleep(static_cast<DWORD>(seconds * 1000));
 }
 
-void RecordingWindow::EndRunning()
+void RecordingWindow::EndRunning(const ClickTimes& ended)
 {
-    if (m_runningSince >= 0)
-        m_recorded += Now() - m_runningSince;
-    m_runningSince = -1;
+    if (!m_running)
+        return;
+    m_recordedAtLeast += ended.sent - m_started.returned;
+    m_recordedAtMost += ended.returned - m_started.sent;
+    m_running = false;
 }
 
 void RecordingWindow::Pause()
 {
-    EndRunning();
-    Click(IDC_RECORD);
+    EndRunning(TimedClick(IDC_RECORD));
 }
 
 void RecordingWindow::Stop()
 {
-    EndRunning();
-    Click(IDC_STOP_RECORD);
+    EndRunning(TimedClick(IDC_STOP_RECORD));
 }

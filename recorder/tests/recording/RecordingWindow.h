@@ -19,24 +19,38 @@ public:
     void Click(int id);
     int State();
 
-    // Record pressed on a fresh or a paused recording: the graph runs from the moment the
-    // click returns. Stop pressed: the graph stops before the click returns.
+    // Record pressed on a fresh or a paused recording: the recording runs from some moment
+    // during the click. Pause or Stop pressed: it ends during the click. Where in the click is
+    // not known from here: on a busy machine the window's thread may take a while to get to
+    // the click and to answer it.
     void Record();
     void Pause();
     void Stop();
 
     // Seconds since an arbitrary start, from the performance counter.
     static double Now();
-    // Seconds the graph ran: from each Record click's return to the following Pause or Stop
-    // click's start, summed.
-    double RecordedSeconds() const { return m_recorded; }
+    // Seconds the recording ran, summed over its stretches: at least from each Record click's
+    // return to the start of the following Pause or Stop click, at most from the Record
+    // click's start to the return of the Pause or Stop click.
+    double RecordedAtLeast() const { return m_recordedAtLeast; }
+    double RecordedAtMost() const { return m_recordedAtMost; }
+    // The middle of the two, as one figure.
+    double RecordedSeconds() const { return (m_recordedAtLeast + m_recordedAtMost) / 2; }
 
     // Keeps recording (or pausing) for that many seconds.
     void Keep(double seconds);
 
 private:
-    void EndRunning();
+    // Clicks the button; the times just before the click and just after it returned.
+    struct ClickTimes {
+        double sent;
+        double returned;
+    };
+    ClickTimes TimedClick(int id);
+    void EndRunning(const ClickTimes& ended);
 
-    double m_runningSince = -1;
-    double m_recorded = 0;
+    bool m_running = false;
+    ClickTimes m_started = {0, 0};
+    double m_recordedAtLeast = 0;
+    double m_recordedAtMost = 0;
 };
