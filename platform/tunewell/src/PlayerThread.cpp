@@ -29,11 +29,12 @@ void CPlayerThread::Start()
 void CPlayerThread::LeaveBehind()
 {
     Finish(0);
-    Start();
 }
 
 bool CPlayerThread::Finish(DWORD boundMs)
 {
+    if (!m_worker)
+        return true;
     const bool ended = m_worker->Finish([player = std::move(m_player)]() mutable { player.reset(); }, boundMs);
     m_worker.reset();
     return ended;

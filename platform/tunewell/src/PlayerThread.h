@@ -2,7 +2,8 @@
 // The player on a worker thread of its own, asked with a bound on every wait. When the thread
 // does not answer in time (a platform graph hung in a stop, say), that thread and its player
 // are left behind to end when they can, the request counts as failed, and a fresh player with
-// nothing loaded takes their place. Nothing ever waits for a thread left behind.
+// nothing loaded takes their place at the next request. Nothing ever waits for a thread left
+// behind.
 
 #include <windows.h>
 
@@ -26,6 +27,10 @@ public:
     template <typename Answer>
     Answer Ask(DWORD boundMs, Answer failed, std::function<Answer(CPlayer&)> request)
     {
+        // A thread left behind is replaced at the next request, not by the one that waited for
+        // it, so that this one keeps to its bound.
+        if (!m_worker)
+            Start();
         if (!m_player)
             return failed;
         // The answer lives on its own, so a request that comes back too late writes nowhere
