@@ -185,6 +185,9 @@ void CLarkdeckDlg::CreateControls()
     m_pathEdit.CreateEx(WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY, L"Edit", L"ERTDFSDF",
                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, pathRect, this, IDC_SAVE_PATH);
     m_pathEdit.SetFont(&m_font, TRUE);
+    // Wine's edit control counts its initial text as a change: a close before the start-up
+    // worker's proposal would then save the placeholder as a path the user typed.
+    m_pathEdit.SendMessage(EM_SETMODIFY, FALSE);
 
     CRect browseRect(pathRect.right + kRowGap, pathRect.top, pathRect.right + kRowGap + kBrowseWidth, pathRect.bottom);
     m_browseButton.Create(L"...", kButtonStyle, browseRect, this, IDC_BROWSE);

@@ -29,14 +29,21 @@ HWND FindDialogOfThread(DWORD threadId)
     return found;
 }
 
+// A WM_CLOSE reaches a dialog as the IDCANCEL command that the dialog manager posts for it.
+// Posted before the window's own WM_INITDIALOG handling, so before its start-up worker starts.
+LRESULT CALLBACK PostCloseOnInit(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_INITDIALOG)
+        PostMessageW(sent->hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 } // namespace
 
 MainWindowSession::MainWindowSession()
 {
-    m_opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_thread = std::thread([this] { UiThread(); });
-    WaitForSingleObject(m_opened, INFINITE);
+    Start();
     const DWORD start = GetTickCount();
     while (!m_window && GetTickCount() - start < 20000) {
         m_window = FindDialogOfThread(m_uiThreadId);
@@ -48,6 +55,19 @@ MainWindowSession::MainWindowSession()
         return;
     }
     m_hook = SetWindowsHookExW(WH_CALLWNDPROC, &MainWindowSession::RunHook, nullptr, m_uiThreadId);
+}
+
+MainWindowSession::MainWindowSession(ClosedBeforeStartup) : m_closeBeforeStartup(true)
+{
+    Start();
+}
+
+void MainWindowSession::Start()
+{
+    m_opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_thread = std::thread([this] { UiThread(); });
+    WaitForSingleObject(m_opened, INFINITE);
 }
 
 MainWindowSession::~MainWindowSession()
@@ -66,8 +86,12 @@ void MainWindowSession::UiThread()
     {
         CLarkdeckDlg dialog;
         m_dialog = &dialog;
+        const HHOOK closeHook =
+            m_closeBeforeStartup ? SetWindowsHookExW(WH_CALLWNDPROC, &PostCloseOnInit, nullptr, m_uiThreadId) : nullptr;
         SetEvent(m_opened);
         dialog.DoModal();
+        if (closeHook)
+            UnhookWindowsHookEx(closeHook);
     }
     m_dialog = nullptr;
     SetEvent(m_ended);

@@ -16,6 +16,11 @@ class MainWindowSession {
 public:
     // Opens the window and returns once it is visible; the start-up worker runs meanwhile.
     MainWindowSession();
+    // Opens the window with its close request already queued while it is being made, ahead of
+    // anything its start-up worker posts: the window closes before any proposal reaches it, as
+    // when a busy machine starts the worker late. Close() waits for the end.
+    struct ClosedBeforeStartup {};
+    explicit MainWindowSession(ClosedBeforeStartup);
     // Closes the window if it is still open.
     ~MainWindowSession();
     MainWindowSession(const MainWindowSession&) = delete;
@@ -58,6 +63,7 @@ public:
     static std::wstring ProgramFolder();
 
 private:
+    void Start();
     void Run(const std::function<void()>& fn);
     void UiThread();
     static LRESULT CALLBACK RunHook(int code, WPARAM wParam, LPARAM lParam);
@@ -70,4 +76,5 @@ private:
     HWND m_window = nullptr;
     HHOOK m_hook = nullptr;
     bool m_closed = false;
+    bool m_closeBeforeStartup = false;
 };

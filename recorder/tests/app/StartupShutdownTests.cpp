@@ -179,42 +179,54 @@ TEST(Shutdown, WritesAChangedPathIntoCfgIni)
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-// Until the start-up worker has proposed a path, the path box holds a placeholder: a close
-// then keeps the path that "cfg.ini" holds, unless the user typed a path over the placeholder.
+// A window closed before its start-up worker's proposal reached it leaves "cfg.ini" as it
+// was: its path box still holds the placeholder, which nobody typed.
+TEST(Shutdown, ClosingBeforeStartupProposedAPathLeavesCfgIniAsItWas)
+{
+    MessageBoxRecorder boxes;
+    TempFolder folder;
+    TempFolder::Write(folder / L"a.mp3", "audio");
+    const struct {
+        const char* what;
+        std::string cfg; // empty: no cfg.ini
+    } cases[] = {
+        {"first start, no cfg.ini", ""},
+        {"a saved path", Cfg(Length(folder.Path()), folder.Path(), "5", L"a.mp3")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFiles files;
+        if (!c.cfg.empty())
+            ProgramFolderFiles::WriteCfg(c.cfg);
+        MainWindowSession window{MainWindowSession::ClosedBeforeStartup()};
+        ASSERT_TRUE(window.Close());
+        EXPECT_EQ(ProgramFolderFiles::CfgExists(), !c.cfg.empty());
+        EXPECT_EQ(ProgramFolderFiles::ReadCfg(), c.cfg);
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A path typed over the placeholder before the start-up worker proposed one is saved at close.
 // The window is put back into that moment after its start-up, which otherwise wins the race.
-TEST(Shutdown, ClosingBeforeStartupProposedAPathSavesOnlyWhatTheUserTyped)
+TEST(Shutdown, ClosingBeforeStartupProposedAPathSavesWhatTheUserTyped)
 {
     MessageBoxRecorder boxes;
     TempFolder folder;
     const std::wstring saved = folder / L"a.mp3";
     TempFolder::Write(saved, "audio");
-    const std::string cfg = Cfg(Length(folder.Path()), folder.Path(), "5", L"a.mp3");
     const std::wstring typed = folder / L"typed.mp3";
-    const struct {
-        const char* what;
-        bool userTyped;
-        std::vector<std::wstring> cfgLines;
-    } cases[] = {
-        {"the placeholder untouched", false, WrittenLines(folder.Path(), L"a.mp3")},
-        {"a path typed over the placeholder", true, WrittenLines(folder.Path(), L"typed.mp3")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ProgramFolderFiles files;
-        ProgramFolderFiles::WriteCfg(cfg);
-        MainWindowSession window;
-        ASSERT_EQ(OpenAndRead(window).pathBox, saved);
-        window.OnUi([&] {
-            window.Dialog().m_startupPath.Empty();
-            window.Dialog().m_pathEdit.SetWindowText(L"ERTDFSDF");
-            if (c.userTyped) {
-                window.Dialog().m_pathEdit.SetWindowText(typed.c_str());
-                window.Dialog().m_pathEdit.SendMessage(EM_SETMODIFY, TRUE);
-            }
-        });
-        ASSERT_TRUE(window.Close());
-        EXPECT_EQ(ProgramFolderFiles::CfgLines(), c.cfgLines);
-    }
+    ProgramFolderFiles files;
+    ProgramFolderFiles::WriteCfg(Cfg(Length(folder.Path()), folder.Path(), "5", L"a.mp3"));
+    MainWindowSession window;
+    ASSERT_EQ(OpenAndRead(window).pathBox, saved);
+    window.OnUi([&] {
+        window.Dialog().m_startupPath.Empty();
+        // Typing sets the box's modify flag; setting its text does not.
+        window.Dialog().m_pathEdit.SetWindowText(typed.c_str());
+        window.Dialog().m_pathEdit.SendMessage(EM_SETMODIFY, TRUE);
+    });
+    ASSERT_TRUE(window.Close());
+    EXPECT_EQ(ProgramFolderFiles::CfgLines(), WrittenLines(folder.Path(), L"typed.mp3"));
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
