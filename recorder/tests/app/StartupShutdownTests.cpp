@@ -264,7 +264,8 @@ TEST(Shutdown, ClosingAtRandomMomentsOfStartupLeavesNoThreadBehind)
     std::cout << "threads of the process: " << baseline << " before the 20 windows, " << threads << " "
               << (GetTickCount() - start) << " ms after the last one closed" << std::endl;
     EXPECT_LE(threads, baseline);
-    EXPECT_FALSE(ProgramFolderFiles::CfgExists());
+    // Its lines tell who wrote it: a placeholder saved at close, or a path another window saved.
+    EXPECT_FALSE(ProgramFolderFiles::CfgExists()) << testing::PrintToString(ProgramFolderFiles::CfgLines());
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
@@ -287,6 +288,7 @@ TEST(Shutdown, ClosingWaitsForAStartupWorkerStillListingDevices)
     for (DWORD start = GetTickCount(); devices.Listed() < opened && GetTickCount() - start < 30000;)
         Sleep(100);
     EXPECT_EQ(devices.Listed(), opened);
-    EXPECT_FALSE(ProgramFolderFiles::CfgExists());
+    // Its lines tell who wrote it: a placeholder saved at close, or a path another window saved.
+    EXPECT_FALSE(ProgramFolderFiles::CfgExists()) << testing::PrintToString(ProgramFolderFiles::CfgLines());
     EXPECT_TRUE(boxes.Texts().empty());
 }
