@@ -41,11 +41,17 @@ if [ ! -f "$state.ready" ]; then
     fi
     pactl set-default-sink LarkSpeakers
     pactl set-default-source LarkMic.monitor
-    # Wine's own processes (wineserver, services.exe, explorer.exe and the rest) start with the
-    # first program and last until the run ends: started here, detached from our output, they
-    # hold no test's output open, and ctest does not wait for them to end that test.
+    touch "$state.ready"
+fi
+# Wine's own processes (wineserver, services.exe, explorer.exe and the rest) start with the
+# first program of a prefix and last until the run ends: started here, detached from our
+# output, they hold no test's output open, and ctest does not wait for them to end that test.
+# Once per prefix, with the caller's settings: a test with a prefix of its own (and its own
+# drivers) gets them there, and the shared prefix gets them whichever test comes first.
+prefix_state="$state.prefix-$(printf '%s' "${WINEPREFIX:-$HOME/.wine}" | md5sum | cut -c1-16)"
+if [ ! -f "$prefix_state" ]; then
     wineserver -p </dev/null >/dev/null 2>&1 9>&-
     DISPLAY=:77 wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
-    touch "$state.ready"
+    touch "$prefix_state"
 fi
 echo "export DISPLAY=:77"
