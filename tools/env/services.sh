@@ -48,8 +48,11 @@ fi
 # output, they hold no test's output open, and ctest does not wait for them to end that test.
 # Once per prefix, with the caller's settings: a test with a prefix of its own (and its own
 # drivers) gets them there, and the shared prefix gets them whichever test comes first.
-prefix_state="$state.prefix-$(printf '%s' "${WINEPREFIX:-$HOME/.wine}" | md5sum | cut -c1-16)"
+prefix="${WINEPREFIX:-$HOME/.wine}"
+prefix_state="$state.prefix-$(printf '%s' "$prefix" | md5sum | cut -c1-16)"
 if [ ! -f "$prefix_state" ]; then
+    # A prefix made on first use: the server needs its folder, the first program fills it.
+    mkdir -p "$prefix"
     wineserver -p </dev/null >/dev/null 2>&1 9>&-
     DISPLAY=:77 wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
     touch "$prefix_state"
