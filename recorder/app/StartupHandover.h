@@ -1,9 +1,10 @@
 #pragma once
 // What the start-up worker and the main window share. The closing window waits for the
 // worker only so long, so everything it works on lives here, and the window and the worker
-// each hold a reference: whichever lets go last frees it. The worker's results reach the window as posted messages
-// that the window's UI thread answers by taking them from here; once the window is being
-// destroyed nothing is posted to it any more, and what it did not take is freed here.
+// each hold a reference: whichever lets go last frees it. The worker's results reach the
+// window as posted messages that the window's UI thread answers by taking them from here;
+// once the window is being destroyed nothing is posted to it any more, and what it did not
+// take is freed here.
 
 #include <windows.h>
 
