@@ -1,9 +1,11 @@
 #pragma once
 // The number of GDI and USER objects this process holds, for tests that look for handle
-// leaks: GetGuiResources where Windows answers it. Wine answers it with 0; there the live
-// objects are counted by probing every handle index, which Wine's handle tables accept
-// without the handle's upper (generation) bits: GDI objects by their type, windows of this
-// process, and cursors and icons (Wine refuses those of other processes).
+// leaks: GetGuiResources where Windows answers it. Wine answers it with 0; there GDI objects,
+// cursors and icons are counted by probing every handle index, which Wine's handle tables
+// accept without the handle's upper (generation) bits (and Wine refuses cursors and icons of
+// other processes). Windows are counted by walking the window trees instead: asking about a
+// window handle that is not this process's costs a trip to the server, and 65535 of them
+// took seconds, minutes on a busy machine.
 
 #include <windows.h>
 
@@ -30,16 +32,37 @@ private:
         for (UINT_PTR index = 1; index <= 0xFFFF; ++index) {
             if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0)
                 ++count.gdi;
-            const HWND window = reinterpret_cast<HWND>(index);
-            DWORD process = 0;
-            if (IsWindow(window)) {
-                GetWindowThreadProcessId(window, &process);
-                count.user += process == GetCurrentProcessId();
-            } else if (IsCursorOrIcon(reinterpret_cast<HICON>(index))) {
+            if (IsCursorOrIcon(reinterpret_cast<HICON>(index)))
                 ++count.user;
-            }
         }
+        count.user += OwnWindows();
         return count;
+    }
+
+    // Top-level windows, message-only windows, and all their descendants.
+    static DWORD OwnWindows()
+    {
+        DWORD windows = 0;
+        EnumWindows(AddTree, reinterpret_cast<LPARAM>(&windows));
+        for (HWND messageOnly = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); messageOnly != nullptr;
+             messageOnly = FindWindowExW(HWND_MESSAGE, messageOnly, nullptr, nullptr))
+            AddTree(messageOnly, reinterpret_cast<LPARAM>(&windows));
+        return windows;
+    }
+
+    static BOOL CALLBACK AddTree(HWND root, LPARAM windows)
+    {
+        AddOwn(root, windows);
+        EnumChildWindows(root, AddOwn, windows);
+        return TRUE;
+    }
+
+    static BOOL CALLBACK AddOwn(HWND window, LPARAM windows)
+    {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        *reinterpret_cast<DWORD*>(windows) += process == GetCurrentProcessId();
+        return TRUE;
     }
 
     // GetIconInfo hands out copies of the bitmaps, which are deleted at once.
