@@ -26,16 +26,10 @@ void CPlayerThread::Start()
         m_player = *made;
 }
 
-void CPlayerThread::LeaveBehind()
-{
-    Finish(0);
-}
-
-bool CPlayerThread::Finish(DWORD boundMs)
+void CPlayerThread::Finish(DWORD boundMs)
 {
     if (!m_worker)
-        return true;
-    const bool ended = m_worker->Finish([player = std::move(m_player)]() mutable { player.reset(); }, boundMs);
+        return;
+    m_worker->Finish([player = std::move(m_player)]() mutable { player.reset(); }, boundMs);
     m_worker.reset();
-    return ended;
 }

@@ -39,15 +39,15 @@ public:
         auto answer = std::make_shared<Answer>(failed);
         if (m_worker->Call([answer, player = m_player, request] { *answer = request(*player); }, boundMs))
             return *answer;
-        LeaveBehind();
+        Finish(0); // left behind: the thread ends when its graph lets it
         return failed;
     }
 
 private:
     void Start();
-    void LeaveBehind();
-    // Hands the player to its thread to be destroyed there, and ends the thread.
-    bool Finish(DWORD boundMs);
+    // Hands the player to its thread to be destroyed there, and lets the thread go, waiting
+    // for its end at most boundMs.
+    void Finish(DWORD boundMs);
 
     std::shared_ptr<CComWorker> m_worker;
     std::shared_ptr<CPlayer> m_player; // made, used and destroyed on the worker's thread only

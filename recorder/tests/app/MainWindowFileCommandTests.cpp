@@ -193,8 +193,7 @@ TEST(MainWindowBrowse, CancelChangesNothing)
         const std::wstring before = CurrentFile(window);
         Browse(window, std::wstring());
         EXPECT_EQ(CurrentFile(window), before);
-        EXPECT_EQ(ProgramFolderFiles::CfgExists(), !cfg.empty());
-        EXPECT_EQ(ProgramFolderFiles::ReadCfg(), cfg);
+        ProgramFolderFiles::ExpectCfg(cfg);
         EXPECT_TRUE(boxes.Texts().empty());
     }
 }

@@ -2,6 +2,8 @@
 // The files the main window keeps in its program folder (the test program's folder):
 // "cfg.ini" and the default output "录音.mp3". Each test starts and ends without them.
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <string>
@@ -27,6 +29,14 @@ public:
     // order mark, else in the ANSI code page.
     static std::vector<std::wstring> CfgLines();
     static bool CfgExists() { return TempFolder::Exists(CfgPath()); }
+
+    // Expects "cfg.ini" to hold exactly cfg, or to be absent where cfg is empty. A stray one's
+    // lines are printed: they tell who wrote it (a placeholder saved at close, say).
+    static void ExpectCfg(const std::string& cfg)
+    {
+        EXPECT_EQ(CfgExists(), !cfg.empty()) << testing::PrintToString(CfgLines());
+        EXPECT_EQ(ReadCfg(), cfg);
+    }
 
 private:
     static void Remove()

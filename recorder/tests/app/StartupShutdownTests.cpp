@@ -126,8 +126,7 @@ TEST(Startup, ProposesTheSavedPathWhenItsFileExistsElseTheDefault)
         EXPECT_EQ(view.startupPath, c.proposed);
         ASSERT_TRUE(window.Close());
         // Closed with the proposed path unchanged: "cfg.ini" is left as it was.
-        EXPECT_EQ(ProgramFolderFiles::CfgExists(), !c.cfg.empty());
-        EXPECT_EQ(ProgramFolderFiles::ReadCfg(), c.cfg);
+        ProgramFolderFiles::ExpectCfg(c.cfg);
     }
     EXPECT_TRUE(boxes.Texts().empty());
 }
@@ -200,8 +199,7 @@ TEST(Shutdown, ClosingBeforeStartupProposedAPathLeavesCfgIniAsItWas)
             ProgramFolderFiles::WriteCfg(c.cfg);
         MainWindowSession window{MainWindowSession::ClosedBeforeStartup()};
         ASSERT_TRUE(window.Close());
-        EXPECT_EQ(ProgramFolderFiles::CfgExists(), !c.cfg.empty());
-        EXPECT_EQ(ProgramFolderFiles::ReadCfg(), c.cfg);
+        ProgramFolderFiles::ExpectCfg(c.cfg);
     }
     EXPECT_TRUE(boxes.Texts().empty());
 }
@@ -264,8 +262,7 @@ TEST(Shutdown, ClosingAtRandomMomentsOfStartupLeavesNoThreadBehind)
     std::cout << "threads of the process: " << baseline << " before the 20 windows, " << threads << " "
               << (GetTickCount() - start) << " ms after the last one closed" << std::endl;
     EXPECT_LE(threads, baseline);
-    // Its lines tell who wrote it: a placeholder saved at close, or a path another window saved.
-    EXPECT_FALSE(ProgramFolderFiles::CfgExists()) << testing::PrintToString(ProgramFolderFiles::CfgLines());
+    ProgramFolderFiles::ExpectCfg("");
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
@@ -288,7 +285,6 @@ TEST(Shutdown, ClosingWaitsForAStartupWorkerStillListingDevices)
     for (DWORD start = GetTickCount(); devices.Listed() < opened && GetTickCount() - start < 30000;)
         Sleep(100);
     EXPECT_EQ(devices.Listed(), opened);
-    // Its lines tell who wrote it: a placeholder saved at close, or a path another window saved.
-    EXPECT_FALSE(ProgramFolderFiles::CfgExists()) << testing::PrintToString(ProgramFolderFiles::CfgLines());
+    ProgramFolderFiles::ExpectCfg("");
     EXPECT_TRUE(boxes.Texts().empty());
 }
