@@ -1,10 +1,13 @@
 #pragma once
 // The pins of CMultiIOBaseFilter. Each knows its filter and its index within its direction,
 // leaves the pin protocol to the kit and passes every event to the filter's hook of the same
-// name with its index. Unlike the kit's pins, each counts its own references: a pin the
+// name with its index. Unlike the kit's pins, each counts its own references, and every
+// reference but the filter's own keeps the filter alive (CMultiIOPinReferences): a pin the
 // filter has removed lives on until its last holder lets go.
 
 #include <streams.h>
+
+#include "MultiIOPinReferences.h"
 
 class CMultiIOBaseFilter;
 
@@ -28,10 +31,13 @@ public:
     STDMETHODIMP Receive(IMediaSample* pSample) override;
 
     int Index() const { return m_nIndex; }
+    // The filter gives back the reference it holds on the pin.
+    void ReleaseFromFilter() { m_References.ReleaseFromFilter(this); }
 
 protected:
     CMultiIOBaseFilter* m_pMultiFilter;
     int m_nIndex;
+    CMultiIOPinReferences m_References;
 };
 
 class CMultiIOOutputPin : public CBaseOutputPin {
@@ -64,9 +70,12 @@ public:
 
     int Index() const { return m_nIndex; }
     COutputQueue* OutputQueue() const { return m_pOutputQueue; }
+    // The filter gives back the reference it holds on the pin.
+    void ReleaseFromFilter() { m_References.ReleaseFromFilter(this); }
 
 protected:
     CMultiIOBaseFilter* m_pMultiFilter;
     int m_nIndex;
     COutputQueue* m_pOutputQueue;
+    CMultiIOPinReferences m_References;
 };

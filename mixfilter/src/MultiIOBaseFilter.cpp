@@ -12,13 +12,13 @@ CMultiIOBaseFilter::CMultiIOBaseFilter(LPCTSTR pName, LPUNKNOWN pUnk, CLSID clsi
 
 CMultiIOBaseFilter::~CMultiIOBaseFilter()
 {
-    // A pin somebody else still holds outlives the filter's reference.
+    // Nobody else holds a pin now: every other holder would hold the filter too.
     for (CMultiIOInputPin* pPin : m_InputPins) {
-        pPin->Release();
+        pPin->ReleaseFromFilter();
     }
     m_InputPins.clear();
     for (CMultiIOOutputPin* pPin : m_OutputPins) {
-        pPin->Release();
+        pPin->ReleaseFromFilter();
     }
     m_OutputPins.clear();
     m_InputPinTypes.clear();
@@ -83,7 +83,7 @@ HRESULT CMultiIOBaseFilter::AppendPin(std::vector<Pin*>& pins, const char* nameP
     }
     pPin->AddRef();
     if (FAILED(hr)) {
-        pPin->Release();
+        pPin->ReleaseFromFilter();
         return hr;
     }
     pins.push_back(pPin);
@@ -132,7 +132,7 @@ void CMultiIOBaseFilter::BreakConnect(int nIndex)
         return;
     }
     m_InputPins.pop_back();
-    pLast->Release();
+    pLast->ReleaseFromFilter();
     IncrementPinVersion();
 }
 

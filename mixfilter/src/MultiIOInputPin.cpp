@@ -2,18 +2,21 @@
 
 CMultiIOInputPin::CMultiIOInputPin(CMultiIOBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName,
                                    int nIndex)
-    : CBaseInputPin(nullptr, pFilter, pLock, phr, pName), m_pMultiFilter(pFilter), m_nIndex(nIndex)
+    : CBaseInputPin(nullptr, pFilter, pLock, phr, pName),
+      m_pMultiFilter(pFilter),
+      m_nIndex(nIndex),
+      m_References(static_cast<IBaseFilter*>(pFilter))
 {
 }
 
 STDMETHODIMP_(ULONG) CMultiIOInputPin::NonDelegatingAddRef()
 {
-    return CUnknown::NonDelegatingAddRef();
+    return m_References.AddRef();
 }
 
 STDMETHODIMP_(ULONG) CMultiIOInputPin::NonDelegatingRelease()
 {
-    return CUnknown::NonDelegatingRelease();
+    return m_References.Release(this);
 }
 
 CMultiIOInputPin::~CMultiIOInputPin() = default;

@@ -7,18 +7,19 @@ CMultiIOOutputPin::CMultiIOOutputPin(CMultiIOBaseFilter* pFilter, CCritSec* pLoc
     : CBaseOutputPin(nullptr, pFilter, pLock, phr, pName),
       m_pMultiFilter(pFilter),
       m_nIndex(nIndex),
-      m_pOutputQueue(nullptr)
+      m_pOutputQueue(nullptr),
+      m_References(static_cast<IBaseFilter*>(pFilter))
 {
 }
 
 STDMETHODIMP_(ULONG) CMultiIOOutputPin::NonDelegatingAddRef()
 {
-    return CUnknown::NonDelegatingAddRef();
+    return m_References.AddRef();
 }
 
 STDMETHODIMP_(ULONG) CMultiIOOutputPin::NonDelegatingRelease()
 {
-    return CUnknown::NonDelegatingRelease();
+    return m_References.Release(this);
 }
 
 CMultiIOOutputPin::~CMultiIOOutputPin() = default;

@@ -158,6 +158,28 @@ TEST_F(PinLifecycleTest, OutputOffersTypesOnlyOnceInputZeroIsConnected)
     EXPECT_TRUE(type == m_pFilter->InputPin(0)->CurrentMediaType());
 }
 
+TEST_F(PinLifecycleTest, PinHeldAfterTheFiltersLastReleaseKeepsItsFilter)
+{
+    CMediaType pcm(&MEDIATYPE_Audio);
+    pcm.SetSubtype(&MEDIASUBTYPE_PCM);
+    pcm.SetFormatType(&FORMAT_WaveFormatEx);
+    for (const wchar_t* id : {L"Input 0", L"Output 0"}) {
+        TestMultiFilter* pFilter = TestMultiFilter::Create();
+        IPin* pPin = PinById(pFilter, id);
+        ASSERT_NE(nullptr, pPin) << id;
+        // The caller's reference on the pin is one on the filter too.
+        EXPECT_EQ(1u, pFilter->Release()) << id;
+
+        EXPECT_EQ(S_OK, pPin->QueryAccept(&pcm)) << id;
+        PIN_INFO info;
+        ASSERT_EQ(S_OK, pPin->QueryPinInfo(&info)) << id;
+        EXPECT_EQ(static_cast<IBaseFilter*>(pFilter), info.pFilter) << id;
+        info.pFilter->Release();
+        EXPECT_EQ(0u, pPin->Release()) << id;
+        EXPECT_EQ(m_objects, CBaseObject::ObjectsActive()) << id << ": the pin took the filter with it";
+    }
+}
+
 TEST_F(PinLifecycleTest, QualityNotificationsAreNotImplemented)
 {
     TestMultiFilter* pFilter = TestMultiFilter::Create();

@@ -345,10 +345,13 @@ TEST_F(PinsAndTypesTest, EveryPinAndTheFilterGoWithTheLastRelease)
     for (int n = 0; n < pFilter->GetPinCount(); ++n) {
         EXPECT_EQ(1u, RefCount(static_cast<IPin*>(pFilter->GetPin(n)))) << n;
     }
-    // A pin reference does not hold the filter.
+    // A pin reference holds the filter, once however often the pin is held.
     IPin* pPin = PinById(pFilter, L"Input 1");
-    EXPECT_EQ(1u, RefCount(pFilter->GetOwner()));
+    pPin->AddRef();
+    EXPECT_EQ(2u, RefCount(pFilter->GetOwner()));
+    EXPECT_EQ(2u, pPin->Release());
     EXPECT_EQ(1u, pPin->Release());
+    EXPECT_EQ(1u, RefCount(pFilter->GetOwner()));
     EXPECT_EQ(0u, pFilter->Release());
     EXPECT_EQ(before, CBaseObject::ObjectsActive());
 }
