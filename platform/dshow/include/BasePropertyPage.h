@@ -16,7 +16,7 @@ public:
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     // The last release disconnects a still connected object first, while the derived
-    // page's OnDisconnect can still run.
+    // page's OnDisconnect can still run, and destroys a dialog still shown.
     STDMETHODIMP_(ULONG) NonDelegatingRelease() override;
 
     // The kit's hooks, in this order.

@@ -50,6 +50,13 @@ STDMETHODIMP_(ULONG) CBasePropertyPage::NonDelegatingRelease()
             m_pPageSite->Release();
             m_pPageSite = nullptr;
         }
+        // Its dialog goes with it; a message the dialog still gets finds no page.
+        if (m_hwnd != nullptr) {
+            SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
+            DestroyWindow(m_hwnd);
+            m_hwnd = nullptr;
+            m_Dlg = nullptr;
+        }
         delete this;
         return 0;
     }

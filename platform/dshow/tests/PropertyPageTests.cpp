@@ -134,4 +134,30 @@ TEST_F(PropertyPageTest, ReleasingAConnectedPageLetsItsObjectAndSiteGo)
     EXPECT_EQ(1, site.refs);
 }
 
+TEST_F(PropertyPageTest, ReleasingAnActivePageTakesItsDialogWithIt)
+{
+    RecordingPageSite site;
+    HWND parent = CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(nullptr, parent);
+    IUnknown* pFilterUnknown = m_pFilter;
+    ULONG filterRefs = RefCount(m_pFilter);
+    ASSERT_EQ(S_OK, m_pPage->SetPageSite(&site));
+    ASSERT_EQ(S_OK, m_pPage->SetObjects(1, &pFilterUnknown));
+    RECT rect{10, 10, 210, 110};
+    ASSERT_EQ(S_OK, m_pPage->Activate(parent, &rect, FALSE));
+    HWND dialog = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(nullptr, dialog);
+
+    EXPECT_EQ(0u, m_pPage->Release());
+    m_pPage = nullptr;
+    // Messages that still reach the dialog find no page.
+    SendMessageW(dialog, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+    SendMessageW(dialog, WM_COMMAND, 0, 0);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(filterRefs, RefCount(m_pFilter));
+    EXPECT_EQ(1, site.refs);
+    DestroyWindow(parent);
+}
+
 } // namespace
