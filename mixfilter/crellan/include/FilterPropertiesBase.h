@@ -1,7 +1,7 @@
 #pragma once
 // A property page for any filter that publishes ISettingsInterface. It holds the filter's
-// settings store while connected, and reports itself changed from its first message on, so
-// that the property frame's Apply is enabled at once.
+// settings store while connected, and reports itself changed when the user changes one of
+// its controls: a button clicked, a selection or slider moved, text typed.
 
 #include <streams.h>
 

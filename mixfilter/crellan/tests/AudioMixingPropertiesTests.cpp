@@ -67,30 +67,73 @@ TEST_F(AudioMixingPropertiesPage, ConnectsOnlyToObjectsWithASettingsStore)
     EXPECT_EQ(RefCount(m_mixer.Get()), before) << "and lets it go on disconnecting";
 }
 
-TEST_F(AudioMixingPropertiesPage, ReportsItselfDirtyFromItsFirstMessage)
+// A control put on the page's dialog and what the user does to it.
+struct ControlChange {
+    const char* name;
+    const wchar_t* className; // NULL: no control, the action goes to the dialog itself
+    DWORD style;
+    void (*act)(HWND target);
+    bool changes;
+};
+
+TEST_F(AudioMixingPropertiesPage, TurnsDirtyOnlyWhenTheUserChangesAControl)
 {
-    RecordingPageSite site;
+    const ControlChange cases[] = {
+        {"mouse moves over the page", nullptr, 0,
+         [](HWND dialog) {
+             for (int i = 0; i < 100; ++i)
+                 SendMessageW(dialog, WM_MOUSEMOVE, 0, MAKELPARAM(i, i));
+         },
+         false},
+        {"text set by the page", L"EDIT", ES_AUTOHSCROLL,
+         [](HWND edit) { SetWindowTextW(edit, L"0.5"); }, false},
+        {"text typed", L"EDIT", ES_AUTOHSCROLL,
+         [](HWND edit) { SendMessageW(edit, WM_CHAR, L'7', 0); }, true},
+        {"check box clicked", L"BUTTON", BS_AUTOCHECKBOX,
+         [](HWND box) { SendMessageW(box, BM_CLICK, 0, 0); }, true},
+        {"slider moved", TRACKBAR_CLASSW, TBS_HORZ,
+         [](HWND slider) {
+             SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, 10));
+             SendMessageW(slider, WM_KEYDOWN, VK_RIGHT, 0);
+         },
+         true},
+    };
     IUnknown* mixer[] = {m_mixer.Get()};
     ASSERT_EQ(m_page->SetObjects(1, mixer), S_OK);
-    ASSERT_EQ(m_page->SetPageSite(&site), S_OK);
-    EXPECT_EQ(m_page->IsPageDirty(), S_FALSE);
-
     HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
                                   nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
-    RECT area = {0, 0, 300, 200};
-    ASSERT_EQ(m_page->Activate(parent, &area, FALSE), S_OK);
-    EXPECT_EQ(m_page->IsPageDirty(), S_OK);
-    ASSERT_FALSE(site.statusChanges.empty());
-    for (DWORD flags : site.statusChanges)
-        EXPECT_EQ(flags, static_cast<DWORD>(PROPPAGESTATUS_DIRTY));
+    for (const ControlChange& c : cases) {
+        RecordingPageSite site;
+        ASSERT_EQ(m_page->SetPageSite(&site), S_OK);
+        RECT area = {0, 0, 300, 200};
+        ASSERT_EQ(m_page->Activate(parent, &area, FALSE), S_OK) << c.name;
+        EXPECT_EQ(m_page->IsPageDirty(), S_FALSE) << c.name << ": activation changes nothing";
+        EXPECT_EQ(site.statusChanges.size(), 0u) << c.name << ": status changes on activation";
+        HWND dialog = GetWindow(parent, GW_CHILD);
+        ASSERT_NE(dialog, nullptr) << c.name;
+        HWND target = dialog;
+        if (c.className != nullptr) {
+            target = CreateWindowExW(0, c.className, L"", WS_CHILD | WS_VISIBLE | c.style, 10, 10,
+                                     150, 24, dialog, reinterpret_cast<HMENU>(1001), nullptr,
+                                     nullptr);
+            ASSERT_NE(target, nullptr) << c.name;
+        }
+        c.act(target);
 
-    EXPECT_EQ(m_page->Apply(), S_OK);
-    EXPECT_EQ(m_page->Deactivate(), S_OK);
-    EXPECT_EQ(m_page->SetPageSite(nullptr), S_OK);
+        EXPECT_EQ(m_page->IsPageDirty(), c.changes ? S_OK : S_FALSE) << c.name;
+        EXPECT_EQ(!site.statusChanges.empty(), c.changes)
+            << c.name << ": " << site.statusChanges.size() << " status changes";
+        for (DWORD flags : site.statusChanges)
+            EXPECT_EQ(flags, static_cast<DWORD>(PROPPAGESTATUS_DIRTY)) << c.name;
+        EXPECT_EQ(m_page->Apply(), S_OK) << c.name;
+        EXPECT_EQ(m_page->IsPageDirty(), S_FALSE) << c.name << ": applied";
+        EXPECT_EQ(m_page->Deactivate(), S_OK) << c.name;
+        EXPECT_EQ(m_page->SetPageSite(nullptr), S_OK) << c.name;
+        EXPECT_EQ(site.refs, 1) << c.name;
+    }
     EXPECT_EQ(m_page->SetObjects(0, nullptr), S_OK);
     DestroyWindow(parent);
-    EXPECT_EQ(site.refs, 1);
 }
 
 // What the frame looked like while it was up, seen from a timer on the frame's own thread.
