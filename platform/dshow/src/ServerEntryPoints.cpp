@@ -71,8 +71,16 @@ STDMETHODIMP CClassFactory::LockServer(BOOL fLock)
 {
     if (fLock) {
         InterlockedIncrement(&m_cLocked);
-    } else {
-        InterlockedDecrement(&m_cLocked);
+        return S_OK;
+    }
+    // An unlock without a lock is ignored: counted, it would cancel the host's next lock.
+    LONG locked = m_cLocked;
+    while (locked > 0) {
+        LONG seen = InterlockedCompareExchange(&m_cLocked, locked - 1, locked);
+        if (seen == locked) {
+            break;
+        }
+        locked = seen;
     }
     return S_OK;
 }

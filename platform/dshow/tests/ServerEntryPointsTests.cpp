@@ -114,4 +114,19 @@ TEST_F(ServerEntryPointsTest, CanUnloadOnlyWithoutObjectsAndLocks)
     EXPECT_EQ(S_OK, m_server.CanUnloadNow());
 }
 
+TEST_F(ServerEntryPointsTest, UnlockWithoutALockDoesNotCancelTheNextLock)
+{
+    IClassFactory* pFactory = nullptr;
+    ASSERT_EQ(S_OK, m_server.GetClassObject(CLSID_KitTestFilter, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)));
+    EXPECT_EQ(S_OK, pFactory->LockServer(FALSE));
+    EXPECT_EQ(S_OK, pFactory->LockServer(TRUE));
+    EXPECT_EQ(0u, pFactory->Release());
+    EXPECT_EQ(S_FALSE, m_server.CanUnloadNow()) << "the host holds a lock";
+
+    ASSERT_EQ(S_OK, m_server.GetClassObject(CLSID_KitTestFilter, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)));
+    EXPECT_EQ(S_OK, pFactory->LockServer(FALSE));
+    EXPECT_EQ(0u, pFactory->Release());
+    EXPECT_EQ(S_OK, m_server.CanUnloadNow());
+}
+
 } // namespace
