@@ -19,8 +19,8 @@ class AudioCrellan : public CMultiIOBaseFilter,
                      public ISpecifyPropertyPages {
 public:
     // The factory function of the filter's class; NULL without memory, and NULL with the
-    // failure in *phr when its pins cannot all be made. The filter is never aggregated, so
-    // the outer unknown is ignored.
+    // failure in *phr when its pins cannot all be made. The filter cannot be aggregated: an
+    // outer unknown gives NULL and CLASS_E_NOAGGREGATION.
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
 
     ~AudioCrellan() override;

@@ -41,8 +41,13 @@ PcmBlock DataOf(IMediaSample* sample, const BYTE* data)
 
 } // namespace
 
-CUnknown* WINAPI AudioCrellan::CreateInstance(LPUNKNOWN, HRESULT* phr)
+CUnknown* WINAPI AudioCrellan::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 {
+    if (pUnk != nullptr) {
+        if (phr != nullptr)
+            *phr = CLASS_E_NOAGGREGATION;
+        return nullptr;
+    }
     HRESULT hr = S_OK;
     AudioCrellan* filter = new (std::nothrow) AudioCrellan(&hr);
     if (filter != nullptr && FAILED(hr)) {

@@ -7,6 +7,7 @@
 
 #include "CrellanIds.h"
 #include "MixerGraph.h"
+#include "TestUnknowns.h"
 
 namespace {
 
@@ -156,6 +157,22 @@ TEST_F(CrellanServer, FactoriesCreateTheFilterAndThePage)
     ASSERT_EQ(CreateFromCrellan(CLSID_AudioMixingProperties, IID_IPropertyPage, &page), S_OK);
     ComPtr<IBaseFilter> notAFilter;
     EXPECT_EQ(page.As(&notAFilter), E_NOINTERFACE);
+}
+
+TEST_F(CrellanServer, MixerRefusesAnOuterObject)
+{
+    auto canUnloadNow = Export<HRESULT(WINAPI*)()>("DllCanUnloadNow");
+    CountingUnknown outer;
+    IUnknown* inner = reinterpret_cast<IUnknown*>(0x1);
+    {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(CrellanClassObject(CLSID_QuenbyAudioMixer, IID_IClassFactory, &factory), S_OK);
+        EXPECT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&inner)),
+                  CLASS_E_NOAGGREGATION);
+    }
+    EXPECT_EQ(inner, nullptr);
+    EXPECT_EQ(outer.refs, 1) << "the outer object was never referenced";
+    EXPECT_EQ(canUnloadNow(), S_OK) << "no half-made mixer is left alive";
 }
 
 TEST_F(CrellanServer, UnloadsOnlyWithoutLiveObjects)
