@@ -59,8 +59,6 @@ public:
     virtual HRESULT EndFlush(int nIndex);
     virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate, int nIndex);
 
-    // Identifiers are "Input N" and "Output N".
-    STDMETHODIMP FindPin(LPCWSTR Id, IPin** ppPin) override;
     // The kit's Stop under both locks: no Receive or EndOfStream hook is under way while the
     // pins are made inactive, so a hook never delivers into an output queue being deleted.
     STDMETHODIMP Stop() override;

@@ -247,41 +247,6 @@ HRESULT CMultiIOBaseFilter::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double, i
     return S_OK;
 }
 
-STDMETHODIMP CMultiIOBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin)
-{
-    if (ppPin == nullptr) {
-        return E_POINTER;
-    }
-    std::string id = Id != nullptr ? WideToString(Id) : std::string();
-
-    CBasePin* pPin = nullptr;
-    if (id.compare(0, 5, "Input") == 0) {
-        int number = 0;
-        if (id.size() > 6 && PinNumberFromText(id.substr(6), &number) && number >= 0 &&
-            number < static_cast<int>(m_InputPins.size())) {
-            pPin = GetPin(number);
-        }
-    } else if (id.compare(0, 5, "Outpu") == 0) {
-        int number = 0;
-        if (id.size() > 7 && PinNumberFromText(id.substr(7), &number) && number >= 0 &&
-            number < static_cast<int>(m_OutputPins.size())) {
-            pPin = GetPin(number + static_cast<int>(m_InputPins.size()));
-        }
-    } else {
-        *ppPin = nullptr;
-        return VFW_E_NOT_FOUND;
-    }
-
-    if (pPin == nullptr) {
-        // A name of the right kind that names no pin: the result callers have always had.
-        *ppPin = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    *ppPin = pPin;
-    pPin->AddRef();
-    return S_OK;
-}
-
 STDMETHODIMP CMultiIOBaseFilter::Stop()
 {
     CAutoLock filterLock(&m_csFilter);

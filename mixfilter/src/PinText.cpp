@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <sstream>
 
 wchar_t* AnsiToWide(const char* text)
 {
@@ -21,26 +20,4 @@ wchar_t* AnsiToWide(const char* text)
 wchar_t* StringToWide(const std::string& text)
 {
     return AnsiToWide(text.c_str());
-}
-
-std::string WideToString(const wchar_t* text)
-{
-    const size_t limit = 255; // bytes, terminator included
-    char buffer[256];
-    size_t length = std::wcstombs(buffer, text, limit);
-    if (length == static_cast<size_t>(-1) || length >= limit) {
-        return std::string();
-    }
-    return std::string(buffer, length);
-}
-
-bool PinNumberFromText(const std::string& text, int* pNumber)
-{
-    std::istringstream stream(text);
-    int number = 0;
-    if (!(stream >> number)) {
-        return false;
-    }
-    *pNumber = number;
-    return true;
 }

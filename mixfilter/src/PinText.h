@@ -1,6 +1,5 @@
 #pragma once
-// Text conversions for pin names and identifiers: pin names are formed as 8-bit text, and
-// identifiers are read back as 8-bit text.
+// Text conversion for pin names, which are formed as 8-bit text.
 
 #include <windows.h>
 
@@ -10,7 +9,3 @@
 // conversion, or NULL when it cannot be converted.
 wchar_t* AnsiToWide(const char* text);
 wchar_t* StringToWide(const std::string& text);
-// At most 254 characters; empty when the text cannot be converted or would be cut.
-std::string WideToString(const wchar_t* text);
-// Reads a decimal integer as stream extraction does; false when none can be read.
-bool PinNumberFromText(const std::string& text, int* pNumber);

@@ -116,24 +116,29 @@ TEST_F(PinsAndTypesTest, FindPinTable)
         {L"Output 0", S_OK, L"Output 0"},
         {L"Input 0", S_OK, L"Input 0"},
         {L"Input 1", S_OK, L"Input 1"},
-        {L"Input10", S_OK, L"Input 0"}, // the sixth character is skipped
-        {L"Input  1", S_OK, L"Input 1"},
-        {L"Input +1", S_OK, L"Input 1"},
-        {L"OutpuXX0", S_OK, L"Output 0"}, // the sixth and seventh are skipped
-        {L"Outpu 0", E_OUTOFMEMORY, nullptr},
-        {L"Input 2", E_OUTOFMEMORY, nullptr},
-        {L"Output 1", E_OUTOFMEMORY, nullptr},
-        {L"Output -1", E_OUTOFMEMORY, nullptr},
-        {L"Input", E_OUTOFMEMORY, nullptr},
-        {L"Input ", E_OUTOFMEMORY, nullptr},
-        {L"Input x", E_OUTOFMEMORY, nullptr},
-        {L"Output", E_OUTOFMEMORY, nullptr},
-        {L"Input 99999999999", E_OUTOFMEMORY, nullptr},
+        // Only a pin's whole name, exactly, names it.
+        {L"Input10", VFW_E_NOT_FOUND, nullptr},
+        {L"Input 1x", VFW_E_NOT_FOUND, nullptr},
+        {L"Input 01", VFW_E_NOT_FOUND, nullptr},
+        {L"OutpuXX0", VFW_E_NOT_FOUND, nullptr},
+        {L"Input  1", VFW_E_NOT_FOUND, nullptr},
+        {L"Input +1", VFW_E_NOT_FOUND, nullptr},
+        {L" Input 0", VFW_E_NOT_FOUND, nullptr},
+        {L"Input 0 ", VFW_E_NOT_FOUND, nullptr},
+        {L"Outpu 0", VFW_E_NOT_FOUND, nullptr},
+        {L"Input 2", VFW_E_NOT_FOUND, nullptr},
+        {L"Output 1", VFW_E_NOT_FOUND, nullptr},
+        {L"Output -1", VFW_E_NOT_FOUND, nullptr},
+        {L"Input", VFW_E_NOT_FOUND, nullptr},
+        {L"Input ", VFW_E_NOT_FOUND, nullptr},
+        {L"Input x", VFW_E_NOT_FOUND, nullptr},
+        {L"Output", VFW_E_NOT_FOUND, nullptr},
+        {L"Input 99999999999", VFW_E_NOT_FOUND, nullptr},
         {L"input 0", VFW_E_NOT_FOUND, nullptr},
         {L"output 0", VFW_E_NOT_FOUND, nullptr},
         {L"In 0", VFW_E_NOT_FOUND, nullptr},
         {L"", VFW_E_NOT_FOUND, nullptr},
-        {L"Input \x4E2D", VFW_E_NOT_FOUND, nullptr}, // no 8-bit form
+        {L"Input \x4E2D", VFW_E_NOT_FOUND, nullptr},
     };
     for (const Case& c : cases) {
         IPin* pPin = reinterpret_cast<IPin*>(0x1);
@@ -151,6 +156,8 @@ TEST_F(PinsAndTypesTest, FindPinTable)
         EXPECT_EQ(1u, pPin->Release()) << c.id;
     }
     EXPECT_EQ(E_POINTER, pFilter->FindPin(L"Input 0", nullptr));
+    IPin* pNone = nullptr;
+    EXPECT_EQ(E_POINTER, pFilter->FindPin(nullptr, &pNone));
 
     std::wstring longId = L"Input 0" + std::wstring(250, L' ');
     IPin* pPin = nullptr;
@@ -300,7 +307,6 @@ TEST_F(PinsAndTypesTest, HooksKeepTheirSlotsRightAfterTheKitsOperations)
     }
     // Overrides of the kit's operations take the kit's slots, not new ones.
     EXPECT_EQ(VirtualSlot(&CBaseFilter::Stop), VirtualSlot(&F::Stop));
-    EXPECT_EQ(VirtualSlot(&CBaseFilter::FindPin), VirtualSlot(&F::FindPin));
     EXPECT_EQ(VirtualSlot(&CBaseFilter::GetPin), VirtualSlot(&F::GetPin));
 }
 
