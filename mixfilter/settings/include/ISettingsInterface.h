@@ -15,6 +15,8 @@ DECLARE_INTERFACE_(ISettingsInterface, IUnknown)
     // Writes the value text and a zero byte; `length` receives the text length without it.
     STDMETHOD(GetParameter)(const char* name, unsigned int bufferSize, char* buffer,
                             unsigned int* length) PURE;
+    // E_INVALIDARG for a text that is no value of the parameter's type, E_FAIL for a name
+    // not registered, a read-only parameter or a value not allowed; the old value stays.
     STDMETHOD(SetParameter)(const char* name, const char* value) PURE;
     // One line per parameter; no length is returned.
     STDMETHOD(GetParameterSettings)(char* buffer, unsigned int bufferSize) PURE;

@@ -8,40 +8,45 @@ namespace {
 
 const int kDoubleDecimals = 2;
 
-// A text as the table's value type; a text that does not convert gives the conversion's
-// fallback value.
+// A text as the table's value type; false when the text is no value of that type.
 template <class T>
-T FromText(const char* text);
+bool FromText(const char* text, T* pValue);
 template <>
-std::string FromText<std::string>(const char* text)
+bool FromText<std::string>(const char* text, std::string* pValue)
 {
-    return text;
+    *pValue = text;
+    return true;
 }
 template <>
-int FromText<int>(const char* text)
+bool FromText<int>(const char* text, int* pValue)
 {
-    return StringToInt(text);
+    return StringToInt(text, pValue);
 }
 template <>
-unsigned int FromText<unsigned int>(const char* text)
+bool FromText<unsigned int>(const char* text, unsigned int* pValue)
 {
-    return StringToUnsigned(text);
+    return StringToUnsigned(text, pValue);
 }
 template <>
-bool FromText<bool>(const char* text)
+bool FromText<bool>(const char* text, bool* pValue)
 {
-    return StringToBool(text);
+    return StringToBool(text, pValue);
 }
 template <>
-double FromText<double>(const char* text)
+bool FromText<double>(const char* text, double* pValue)
 {
-    return StringToDouble(text);
+    return StringToDouble(text, pValue);
 }
 
+// E_INVALIDARG for a text that is no value of the table's type, E_FAIL for a value the
+// table refuses.
 template <class T>
-bool SetFromText(ParameterTable<T>& table, const std::string& name, const char* text)
+HRESULT SetFromText(ParameterTable<T>& table, const std::string& name, const char* text)
 {
-    return table.Set(name, FromText<T>(text));
+    T value{};
+    if (!FromText(text, &value))
+        return E_INVALIDARG;
+    return table.Set(name, value) ? S_OK : E_FAIL;
 }
 
 // A value as GetParameter gives it.
@@ -125,10 +130,8 @@ STDMETHODIMP CSettingsInterface::SetParameter(const char* name, const char* valu
     int type = 0;
     if (!FindType(name, &type) || !IsBound(name, type))
         return E_FAIL;
-    // A text that does not convert is not refused: its fallback value goes to the table.
-    const bool set =
-        WithTable(*this, type, false, [&](auto& table) { return SetFromText(table, name, value); });
-    return set ? S_OK : E_FAIL;
+    return WithTable(*this, type, E_FAIL,
+                     [&](auto& table) { return SetFromText(table, name, value); });
 }
 
 STDMETHODIMP CSettingsInterface::GetParameterSettings(char* buffer, unsigned int bufferSize)

@@ -1,28 +1,39 @@
 #include "ParameterConversions.h"
 
-#include <cctype>
-#include <climits>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <iomanip>
-#include <locale>
-#include <sstream>
+#include <string_view>
 
 namespace {
 
-std::istringstream ClassicInput(const std::string& text)
+// The text without the white space around it.
+std::string_view Trimmed(const std::string& text)
 {
-    std::istringstream input(text);
-    input.imbue(std::locale::classic());
-    return input;
+    const char* const space = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos)
+        return std::string_view();
+    const std::size_t last = text.find_last_not_of(space);
+    return std::string_view(text).substr(first, last - first + 1);
 }
 
-std::size_t SkipSpace(const std::string& text)
+// The whole trimmed text as one number, read by from_chars, which knows no locale and
+// refuses a number beyond the type's range; a plus sign may lead, as a minus sign may.
+template <class Number>
+bool ReadWholeNumber(const std::string& text, Number* pValue)
 {
-    std::size_t position = 0;
-    while (position < text.size() && std::isspace(static_cast<unsigned char>(text[position])))
-        ++position;
-    return position;
+    std::string_view number = Trimmed(text);
+    if (number.empty())
+        return false;
+    if (number.size() > 1 && number[0] == '+' && number[1] != '-')
+        number.remove_prefix(1);
+    const char* const end = number.data() + number.size();
+    Number value{};
+    const std::from_chars_result read = std::from_chars(number.data(), end, value);
+    if (read.ec != std::errc() || read.ptr != end)
+        return false;
+    *pValue = value;
+    return true;
 }
 
 } // namespace
@@ -44,10 +55,23 @@ std::string DoubleToString(double value, int decimals)
         return "nan";
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
-    std::ostringstream output;
-    output.imbue(std::locale::classic());
-    output << std::fixed << std::setprecision(decimals < 0 ? 0 : decimals) << value;
-    return output.str();
+    // The shortest fixed-point text that reads back as this value: at most 309 digits
+    // before the point (the largest double) or 324 after it (the smallest), and a sign.
+    char shortest[400];
+    const std::to_chars_result written =
+        std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return std::string();
+    std::string text(shortest, written.ptr);
+    const std::size_t point = text.find('.');
+    const std::size_t present = point == std::string::npos ? 0 : text.size() - point - 1;
+    const std::size_t wanted = decimals > 0 ? static_cast<std::size_t>(decimals) : 0;
+    if (present < wanted) {
+        if (point == std::string::npos)
+            text += '.';
+        text.append(wanted - present, '0');
+    }
+    return text;
 }
 
 std::string BoolToString(bool value)
@@ -55,49 +79,36 @@ std::string BoolToString(bool value)
     return value ? "1" : "0";
 }
 
-int StringToInt(const std::string& text)
+bool StringToInt(const std::string& text, int* pValue)
 {
-    std::size_t position = SkipSpace(text);
-    bool negative = false;
-    if (position < text.size() && (text[position] == '+' || text[position] == '-'))
-        negative = text[position++] == '-';
-    // The magnitude stops at the limit of its sign: a longer number saturates, and the
-    // smallest value, whose magnitude exceeds the largest, still fits.
-    long long magnitude = 0;
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    for (; position < text.size() && std::isdigit(static_cast<unsigned char>(text[position]));
-         ++position) {
-        magnitude = magnitude * 10 + (text[position] - '0');
-        if (magnitude > limit)
-            magnitude = limit;
-    }
-    return static_cast<int>(negative ? -magnitude : magnitude);
+    return ReadWholeNumber(text, pValue);
 }
 
-unsigned int StringToUnsigned(const std::string& text)
+bool StringToUnsigned(const std::string& text, unsigned int* pValue)
 {
-    // Stream input would wrap a negative number around; a settings value of -1 meaning
-    // 4294967295 would only surprise, so a minus sign reads no number at all.
-    std::size_t position = SkipSpace(text);
-    if (position < text.size() && text[position] == '-')
-        return 0;
-    std::istringstream input = ClassicInput(text);
-    unsigned int value = 0;
-    if (!(input >> value))
-        return 0;
-    return value;
+    // from_chars reads no sign into an unsigned type, so "-1" is refused, not wrapped.
+    return ReadWholeNumber(text, pValue);
 }
 
-double StringToDouble(const std::string& text)
+bool StringToDouble(const std::string& text, double* pValue)
 {
-    std::istringstream input = ClassicInput(text);
+    // from_chars also reads "inf" and "nan"; those are no values for a setting.
     double value = 0.0;
-    if (!(input >> value) || !std::isfinite(value))
-        return 0.0;
-    return value;
+    if (!ReadWholeNumber(text, &value) || !std::isfinite(value))
+        return false;
+    *pValue = value;
+    return true;
 }
 
-bool StringToBool(const std::string& text)
+bool StringToBool(const std::string& text, bool* pValue)
 {
-    return !(text == "0" || text == "FALSE" || text == "false");
+    if (text == "1" || text == "TRUE" || text == "true") {
+        *pValue = true;
+        return true;
+    }
+    if (text == "0" || text == "FALSE" || text == "false") {
+        *pValue = false;
+        return true;
+    }
+    return false;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "SettingsStore.h"
@@ -71,7 +72,7 @@ TEST(SettingsStore, ValueTextsThroughGetParameter)
         const char* name;
         const char* expected;
     } cases[] = {
-        {"int", "-2147483648"}, {"unsigned", "4294967295"}, {"pi", "3.14"}, {"two", "2.00"},
+        {"int", "-2147483648"}, {"unsigned", "4294967295"}, {"pi", "3.14159"}, {"two", "2.00"},
         {"on", "1"},           {"off", "0"},               {"text", "hello world"},
     };
     for (const auto& c : cases) {
@@ -83,7 +84,7 @@ TEST(SettingsStore, ValueTextsThroughGetParameter)
     // The listing writes numbers alike, but bool as a word.
     const std::string listing = Listing(store);
     for (const char* line :
-         {"Parameter name: pi Value: 3.14\r\n", "Parameter name: two Value: 2.00\r\n",
+         {"Parameter name: pi Value: 3.14159\r\n", "Parameter name: two Value: 2.00\r\n",
           "Parameter name: on Value: true\r\n", "Parameter name: off Value: false\r\n"})
         EXPECT_NE(listing.find(line), std::string::npos) << line;
 }
@@ -135,17 +136,82 @@ TEST(SettingsStore, SetParameterConvertsTheText)
         const char* value;
         const char* readBack;
     } cases[] = {
-        {"i", "12abc", "12"}, {"i", "abc", "0"},      {"i", "-5", "-5"},
-        {"u", "12abc", "12"}, {"u", "4294967296", "0"}, {"d", "1.5", "1.50"},
-        {"d", "1,5", "1.00"}, {"d", "abc", "0.00"},   {"b", "false", "0"},
-        {"b", "FALSE", "0"},  {"b", "False", "1"},    {"b", "0", "0"},
-        {"b", "no", "1"},     {"b", "", "1"},         {"s", "Any Text", "Any Text"},
+        {"i", "12", "12"},          {"i", "-5", "-5"},           {"i", "+42", "42"},
+        {"i", " 7 ", "7"},          {"i", "-2147483648", "-2147483648"},
+        {"u", "4294967295", "4294967295"},                       {"u", "+17", "17"},
+        {"d", "1.5", "1.50"},       {"d", "-2.25", "-2.25"},     {"d", ".5", "0.50"},
+        {"d", "1e3", "1000.00"},    {"d", "2.5E-1", "0.25"},     {"b", "false", "0"},
+        {"b", "TRUE", "1"},         {"b", "FALSE", "0"},         {"b", "true", "1"},
+        {"b", "0", "0"},            {"b", "1", "1"},             {"s", "Any Text", "Any Text"},
         {"s", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(store.SetParameter(c.name, c.value), S_OK) << c.name << '=' << c.value;
         EXPECT_EQ(Read(store, c.name).text, c.readBack) << c.name << '=' << c.value;
     }
+}
+
+TEST(SettingsStore, TextThatIsNoValueOfTheTypeIsRefused)
+{
+    SettingsStore store;
+    int i = 0;
+    unsigned int u = 0;
+    double d = 0;
+    bool b = false;
+    store.AddParameter("i", &i, 5);
+    store.AddParameter("u", &u, 5u);
+    store.AddParameter("d", &d, 0.5);
+    store.AddParameter("b", &b, true);
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"i", "abc"}, {"i", "12abc"}, {"i", ""}, {"i", "-"}, {"i", "+-3"}, {"i", "3.9"},
+        {"i", "2147483648"}, {"i", "-2147483649"}, {"i", "99999999999"},
+        {"u", "abc"}, {"u", "12abc"}, {"u", ""}, {"u", "4294967296"}, {"u", "-1"}, {"u", " -5"},
+        {"d", "abc"}, {"d", ""}, {"d", "1,5"}, {"d", "1e400"}, {"d", "-1e400"}, {"d", "nan"},
+        {"d", "inf"}, {"d", "0x10"}, {"d", "1.5x"},
+        {"b", "no"}, {"b", "off"}, {"b", ""}, {"b", "False"}, {"b", "yes"}, {"b", " 0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store.SetParameter(c.name, c.value), E_INVALIDARG) << c.name << '=' << c.value;
+    // Every old value is kept, and nothing was set that could be reverted.
+    EXPECT_EQ(i, 5);
+    EXPECT_EQ(u, 5u);
+    EXPECT_EQ(d, 0.5);
+    EXPECT_TRUE(b);
+    for (const char* name : {"i", "u", "d", "b"})
+        EXPECT_FALSE(store.RevertParameter(name)) << name;
+}
+
+// A value is read as the text that sets exactly that value again, even where allowed values
+// leave no room for a value read off by its last digits.
+template <typename Value>
+void ExpectTextRoundTrip(Value value)
+{
+    SettingsStore store;
+    Value variable{};
+    store.AddParameter("x", &variable, value, false, {value});
+    char buffer[1024];
+    unsigned int length = 0;
+    ASSERT_EQ(store.GetParameter("x", sizeof buffer, buffer, &length), S_OK) << value;
+    EXPECT_EQ(store.SetParameter("x", buffer), S_OK) << value << " read as " << buffer;
+    EXPECT_EQ(variable, value) << buffer;
+}
+
+TEST(SettingsStore, ValueReadsBackAsTextThatSetsItAgain)
+{
+    for (double value : {0.125, 3.14159, 0.1, 2.675, -1234567.891, 1e20, 1e-7, 1.0 / 3.0,
+                         123456789.123456789, std::numeric_limits<double>::max(),
+                         std::numeric_limits<double>::min(),
+                         std::numeric_limits<double>::denorm_min(), -0.0})
+        ExpectTextRoundTrip(value);
+    for (int value : {0, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+        ExpectTextRoundTrip(value);
+    for (unsigned int value : {0u, std::numeric_limits<unsigned int>::max()})
+        ExpectTextRoundTrip(value);
+    for (bool value : {false, true})
+        ExpectTextRoundTrip(value);
 }
 
 TEST(SettingsStore, AllowedValuesRefuseOtherTexts)
@@ -161,8 +227,9 @@ TEST(SettingsStore, AllowedValuesRefuseOtherTexts)
         const char* value;
         HRESULT expected;
     } cases[] = {
-        {"level", "2", S_OK},   {"level", "4", E_FAIL},  {"level", "", E_FAIL},
-        {"level", "3x", S_OK},  {"mode", "LOW", E_FAIL}, {"mode", "high", S_OK},
+        {"level", "2", S_OK},       {"level", "4", E_FAIL},  {"level", "", E_INVALIDARG},
+        {"level", "3x", E_INVALIDARG}, {"level", "3", S_OK},  {"mode", "LOW", E_FAIL},
+        {"mode", "high", S_OK},
     };
     for (const auto& c : cases)
         EXPECT_EQ(store.SetParameter(c.name, c.value), c.expected) << c.name << '=' << c.value;
@@ -253,7 +320,7 @@ TEST(SettingsStore, ListingOrderAndForm)
                               "Parameter name: f Value: 7\r\n"
                               "Parameter name: d Value: text value\r\n"
                               "Parameter name: e Value: true\r\n"
-                              "Parameter name: c Value: 3.14\r\n");
+                              "Parameter name: c Value: 3.14159\r\n");
     e = false;
     EXPECT_NE(Listing(store).find("Parameter name: e Value: false\r\n"), std::string::npos);
 }

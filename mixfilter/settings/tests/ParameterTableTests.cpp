@@ -107,8 +107,11 @@ TEST(ParameterTable, DoubleEqualityIsExact)
     ParameterTable<double> table;
     double value = 0.0;
     table.Register("d", &value, 0.0, false, {0.1, -0.0, std::numeric_limits<double>::quiet_NaN()});
-    EXPECT_TRUE(table.Set("d", StringToDouble("0.1")));
-    EXPECT_FALSE(table.Set("d", StringToDouble("0.10000001")));
+    double fromText = 0.0;
+    ASSERT_TRUE(StringToDouble("0.1", &fromText));
+    EXPECT_TRUE(table.Set("d", fromText));
+    ASSERT_TRUE(StringToDouble("0.10000001", &fromText));
+    EXPECT_FALSE(table.Set("d", fromText));
     EXPECT_TRUE(table.Set("d", 0.0)) << "0.0 equals -0.0";
     EXPECT_FALSE(table.Set("d", std::numeric_limits<double>::quiet_NaN()))
         << "a NaN equals nothing";
