@@ -175,6 +175,34 @@ TEST_F(CrellanServer, MixerRefusesAnOuterObject)
     EXPECT_EQ(canUnloadNow(), S_OK) << "no half-made mixer is left alive";
 }
 
+TEST_F(CrellanServer, MixerPinKeptAfterTheLastReleaseStillAnswers)
+{
+    auto canUnloadNow = Export<HRESULT(WINAPI*)()>("DllCanUnloadNow");
+    AM_MEDIA_TYPE pcm = {};
+    pcm.majortype = MEDIATYPE_Audio;
+    pcm.subtype = MEDIASUBTYPE_PCM;
+    for (const wchar_t* id : {L"Input 0", L"Input 1", L"Output 0"}) {
+        IPin* pin = nullptr;
+        IBaseFilter* created = nullptr;
+        {
+            ComPtr<IBaseFilter> mixer;
+            ASSERT_EQ(CreateFromCrellan(CLSID_QuenbyAudioMixer, IID_IBaseFilter, &mixer), S_OK);
+            ASSERT_EQ(mixer->FindPin(id, &pin), S_OK);
+            created = mixer.Get();
+        }
+        const HRESULT accepted = pin->QueryAccept(&pcm);
+        EXPECT_TRUE(accepted == S_OK || accepted == S_FALSE) << id << ": " << accepted;
+        PIN_INFO info = {};
+        ASSERT_EQ(pin->QueryPinInfo(&info), S_OK) << id;
+        EXPECT_EQ(info.pFilter, created) << id;
+        EXPECT_STREQ(info.achName, id);
+        info.pFilter->Release();
+        EXPECT_EQ(canUnloadNow(), S_FALSE) << id << ": the pin holds the mixer";
+        EXPECT_EQ(pin->Release(), 0u) << id;
+        EXPECT_EQ(canUnloadNow(), S_OK) << id;
+    }
+}
+
 TEST_F(CrellanServer, UnloadsOnlyWithoutLiveObjects)
 {
     auto canUnloadNow = Export<HRESULT(WINAPI*)()>("DllCanUnloadNow");
