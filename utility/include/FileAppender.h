@@ -29,7 +29,7 @@ public:
     bool owned() override;
 
 private:
-    bool OpenStream(const std::wstring& path, std::ios_base::openmode mode);
+    bool OpenStream(std::wofstream& file, const std::wstring& path, std::ios_base::openmode mode);
     void Rotate();
 
     std::locale m_locale;

@@ -35,8 +35,8 @@ public:
     // Returns n, or 0 for null data or when the block cannot hold the record.
     unsigned long long Write(unsigned char* data, unsigned long long n,
                              unsigned long long reserve);
-    // Copies n bytes from a payload offset; 0 when n is 0, above the total length, or the
-    // range leaves the block.
+    // Copies n bytes from a payload offset; 0 when n is 0 or the range leaves the packet or
+    // the block.
     unsigned long long Read(unsigned char* out, unsigned long long n,
                             unsigned long long offset);
     // Puts a record of n payload bytes at a payload offset (a record start) and moves the
@@ -75,7 +75,7 @@ public:
 
     void GetBufType(unsigned char& type);
     void SetBufType(unsigned char type);
-    // Copies the address field when outLen is at least 16 (at most 39 bytes).
+    // Copies the address field when outLen is at least 16: at most 39 bytes, the last a NUL.
     void GetIpAddr(unsigned char* out, int outLen);
     void SetIpAddr(const unsigned char* text);
     bool IsMemValid();

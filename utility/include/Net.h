@@ -21,8 +21,8 @@ public:
     // True when inet_addr accepts the text: 255.255.255.255 does not count, short forms
     // such as 10.1 do.
     static bool MemFormatValid(const unsigned char* text);
-    // The last address of the local host's list into out (at least 16 bytes). Needs a
-    // started Winsock.
+    // The last address of the local host's list into out (at least 16 bytes); false when the
+    // list is empty. Needs a started Winsock.
     static bool GetLocalIpAddr(unsigned char* out, int outLen);
     // The connected peer's address text, empty when the socket has no IPv4 peer.
     static CString GetHostName(SOCKET socket);

@@ -54,10 +54,12 @@ public:
     // count - 1 characters. False only for a null name or out.
     static bool GenericAbsFullPath(const wchar_t* base, const wchar_t* name, wchar_t* out, int count);
     // Resolves a name with leading "./" and "../" groups against base (null: the program's
-    // folder). False, with out empty, when the result does not fit in count characters.
+    // folder). False, with out empty, when the groups climb past the base's root or the
+    // result does not fit in count characters.
     static bool ParseRelatedName(wchar_t* out, wchar_t* name, int count, wchar_t* base);
-    // Writes path's name relative to base into out (empty when it does not fit); lower-
-    // cases both texts and turns path's '\' into '/' in place. Always returns false.
+    // Writes path's name relative to the folder base into out (empty when it does not fit),
+    // comparing whole components, either separator counting; lower-cases both texts and
+    // turns path's '\' into '/' in place. Always returns false.
     static bool GetRelatedName(wchar_t* path, wchar_t* out, int count, wchar_t* base);
 
     // System and modules.

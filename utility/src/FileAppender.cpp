@@ -6,6 +6,9 @@
 
 namespace {
 
+// A folder full of taken names ends the search for a free one instead of looping on.
+constexpr int kNameTries = 10000;
+
 // The name of the file that the change of file numbered counter, made at time, opens.
 std::wstring RotatedName(const std::wstring& path, const SYSTEMTIME& time, int counter)
 {
@@ -46,13 +49,14 @@ FileAppender::~FileAppender()
 
 // msvcrt opens streams with _SH_DENYNO, so other processes may read and write the file
 // meanwhile.
-bool FileAppender::OpenStream(const std::wstring& path, std::ios_base::openmode mode)
+bool FileAppender::OpenStream(std::wofstream& file, const std::wstring& path,
+                              std::ios_base::openmode mode)
 {
-    m_file.clear();
-    m_file.open(path.c_str(), mode);
-    if (!m_file.is_open())
+    file.clear();
+    file.open(path.c_str(), mode);
+    if (!file.is_open())
         return false;
-    m_file.imbue(m_locale);
+    file.imbue(m_locale);
     return true;
 }
 
@@ -62,7 +66,7 @@ bool FileAppender::open(Tavrin::OpenType type)
     const std::ios_base::openmode mode = type == Tavrin::OPEN_TRUNCATE
                                              ? std::ios_base::out | std::ios_base::trunc
                                              : std::ios_base::out | std::ios_base::app;
-    if (!OpenStream(m_path, mode))
+    if (!OpenStream(m_file, m_path, mode))
         return false;
     // Only OPEN_APPEND counts what the file holds; the size of a file written before this
     // open must not count either, or the first line would change file at once.
@@ -85,33 +89,56 @@ bool FileAppender::owned()
     return true;
 }
 
-// The file that was closed keeps its name and content; a new file that cannot be opened
-// leaves the appender closed.
+// The file that was closed keeps its name and content. The new file is made before the
+// current one closes: where no new file can be made, the lines go on into the current one.
 void FileAppender::Rotate()
 {
-    m_file.close();
-    ++m_counter;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    if (OpenStream(RotatedName(m_path, now, m_counter),
-                   std::ios_base::out | std::ios_base::trunc))
+    int counter = m_counter;
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        ++counter;
+        const std::wstring name = RotatedName(m_path, now, counter);
+        // Made new, never emptied: a name that exists belongs to another appender or
+        // program on the same base name, and the next counter is tried.
+        const HANDLE made = CreateFileW(name.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (made == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return;
+        }
+        CloseHandle(made);
+        std::wofstream next;
+        if (!OpenStream(next, name, std::ios_base::out | std::ios_base::app)) {
+            DeleteFileW(name.c_str());
+            return;
+        }
+        m_file.close();
+        m_file.swap(next);
+        m_counter = counter;
         m_currentSize = 0;
+        return;
+    }
 }
 
-// The open test is made under the lock too: another thread's change of file closes the
-// stream for a moment, and a line that came then would be lost.
+// The open test is made under the lock too, so that a line never meets a stream that
+// another thread is changing. A write that failed (a full disk) leaves its bytes waiting in
+// the stream: its state is cleared and the next line tries again, and the size is taken only
+// from a stream that could tell it, so that no failure starts a new file.
 int FileAppender::write(const std::wstring& line)
 {
     EnterCriticalSection(&m_lock);
     if (m_file.is_open()) {
         if (m_rotate && m_currentSize > m_maxSize)
             Rotate();
-        if (m_file.is_open()) {
-            m_file << line;
-            m_file.flush();
-            m_currentSize =
-                static_cast<unsigned int>(static_cast<std::streamoff>(m_file.tellp()));
-        }
+        m_file.clear();
+        m_file << line;
+        m_file.flush();
+        const std::streamoff at = m_file.good() ? static_cast<std::streamoff>(m_file.tellp()) : -1;
+        if (at >= 0)
+            m_currentSize = static_cast<unsigned int>(at);
     }
     LeaveCriticalSection(&m_lock);
     return 0;

@@ -300,7 +300,10 @@ unsigned long long CHeaderBuffer::read(unsigned char* out, unsigned long long n,
     nsHelper::CScopedNsLock hold(&m_lock);
     if (!out || !m_block)
         return 0;
-    if (n > GetBufferLen() || p > m_capacity || n > m_capacity - p)
+    // Bytes behind the packet's end may still hold an earlier packet: the whole range must
+    // lie within the packet as well as within the block.
+    const unsigned long long total = GetBufferLen();
+    if (p > total || n > total - p || p > m_capacity || n > m_capacity - p)
         return 0;
     memcpy(out, m_block + p, n);
     m_readPos = m_block + p + n;
@@ -494,7 +497,10 @@ void CHeaderBuffer::GetIpAddr(unsigned char* out, int outLen)
 {
     if (!out || outLen < 16 || !m_block)
         return;
-    memcpy(out, m_block + kAddressOffset, std::min<int>(outLen, kAddressSize));
+    // The field need not hold a NUL where out ends: the copy always ends with one.
+    const int copied = std::min<int>(outLen, kAddressSize);
+    memcpy(out, m_block + kAddressOffset, static_cast<size_t>(copied) - 1);
+    out[copied - 1] = 0;
 }
 
 void CHeaderBuffer::SetIpAddr(const unsigned char* text)

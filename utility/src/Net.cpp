@@ -45,7 +45,8 @@ bool CNet::GetLocalIpAddr(unsigned char* out, int outLen)
     if (gethostname(name, kHostNameBuffer) != 0)
         return false;
     const hostent* host = gethostbyname(name);
-    if (!host)
+    // A name without any address gives no address to report.
+    if (!host || !host->h_addr_list || !host->h_addr_list[0])
         return false;
     for (char** address = host->h_addr_list; address && *address; ++address) {
         in_addr ip;

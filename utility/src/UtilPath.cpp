@@ -26,6 +26,21 @@ bool IsSeparator(wchar_t c)
     return c == L'\\' || c == L'/';
 }
 
+size_t SeparatorCount(const wchar_t* text)
+{
+    size_t count = 0;
+    for (; *text; ++text)
+        count += IsSeparator(*text) ? 1 : 0;
+    return count;
+}
+
+size_t SkipSeparators(const wchar_t* text, size_t at)
+{
+    while (IsSeparator(text[at]))
+        ++at;
+    return at;
+}
+
 std::wstring ModuleFolder(size_t count)
 {
     std::wstring folder(count, L'\0');
@@ -304,27 +319,26 @@ bool CUtil::ParseRelatedName(wchar_t* out, wchar_t* name, int count, wchar_t* ba
     const std::wstring defaultBase = base ? std::wstring() : ModuleFolder(kModuleFolderBuffer);
     const wchar_t* folder = base ? base : defaultBase.c_str();
 
-    const size_t length = wcslen(name);
-    size_t skip = 0;
+    size_t rest = 0;
     if (wcsncmp(name, L"./", 2) == 0)
-        skip = 2;
+        rest = 2;
     else if (name[0] == L'/')
-        skip = 1;
+        rest = 1;
+    // Only leading up-groups climb; one inside the name is the system's to resolve.
     int groups = 0;
-    for (size_t i = skip; i + 2 < length;) {
-        if (wcsncmp(name + i, L"../", 3) == 0) {
-            ++groups;
-            i += 3;
-        } else {
-            ++i;
-        }
+    while (wcsncmp(name + rest, L"../", 3) == 0) {
+        ++groups;
+        rest += 3;
     }
-    const size_t restStart = std::min(length, skip + 3 * static_cast<size_t>(groups));
+    // Each level up passes one separator of the base and needs another in front of it: a
+    // climb past the root would leave the whole base standing.
+    if (groups > 0 && static_cast<size_t>(groups) >= SeparatorCount(folder))
+        return false;
 
     std::wstring parent(std::max<size_t>(wcslen(folder), 1) + 1, L'\0');
     const int parentLength = GetParentPath(folder, &parent[0], static_cast<int>(parent.size()), groups);
     parent.resize(static_cast<size_t>(parentLength));
-    if (!PutIfFits(parent + (name + restStart), out, count)) {
+    if (!PutIfFits(parent + (name + rest), out, count)) {
         out[0] = L'\0';
         return false;
     }
@@ -351,28 +365,33 @@ bool CUtil::GetRelatedName(wchar_t* path, wchar_t* out, int count, wchar_t* base
 
     if (path[0] < L'a' || path[0] > L'z' || path[0] != base[0] || path[1] != L':')
         return false;
-    size_t match = 2;
-    while (match < pathLength && match < baseLength) {
-        if (path[match] != L'/' && path[match] != base[match])
+    // Whole components are compared, either separator ending one; the base is a folder
+    // whether or not it ends with a separator.
+    size_t pathAt = 2;
+    size_t baseAt = 2;
+    for (;;) {
+        const size_t pathStart = SkipSeparators(path, pathAt);
+        const size_t baseStart = SkipSeparators(base, baseAt);
+        if (pathStart == pathLength || baseStart == baseLength)
             break;
-        ++match;
+        const size_t pathEnd = pathStart + wcscspn(path + pathStart, L"\\/");
+        const size_t baseEnd = baseStart + wcscspn(base + baseStart, L"\\/");
+        if (pathEnd - pathStart != baseEnd - baseStart ||
+            wmemcmp(path + pathStart, base + baseStart, pathEnd - pathStart) != 0)
+            break;
+        pathAt = pathEnd;
+        baseAt = baseEnd;
     }
-    // The last '/' before the end of the match, if any.
-    size_t slash = match;
-    while (slash > 0 && path[slash - 1] != L'/')
-        --slash;
-    const bool hasSlash = slash > 0;
-    if (hasSlash)
-        --slash;
 
     std::wstring relative;
-    if (match == baseLength) {
-        relative = path + slash;
+    if (SkipSeparators(base, baseAt) == baseLength) {
+        relative = path + pathAt;
     } else {
-        for (size_t i = slash; i < baseLength; ++i)
-            if (base[i] == L'/')
-                relative += L"../";
-        relative += path + (hasSlash ? slash + 1 : slash);
+        for (size_t i = SkipSeparators(base, baseAt); i < baseLength; i = SkipSeparators(base, i)) {
+            relative += L"../";
+            i += wcscspn(base + i, L"\\/");
+        }
+        relative += path + SkipSeparators(path, pathAt);
     }
     PutIfFits(relative, out, count);
     return false;

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <new>
@@ -79,6 +80,39 @@ std::wstring Trimmed(const std::wstring& text)
     return trimmed.Trim().str();
 }
 
+// A pair's halves stand for one character together: a cut between them drops both.
+bool SplitsAPair(const wchar_t* text, size_t at)
+{
+    return at > 0 && IS_HIGH_SURROGATE(text[at - 1]) && IS_LOW_SURROGATE(text[at]);
+}
+
+// The whole conversion with its NUL. The system may let an unfinished character at the end
+// take the source's NUL into its replacement (UTF-8 "a\xE4" gives two characters and no NUL);
+// the NUL is put back then. Empty when the text cannot be converted.
+std::string WholeMultiByte(const wchar_t* text, unsigned int codePage)
+{
+    const int size = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::string whole(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(codePage, 0, text, -1, &whole[0], size, nullptr, nullptr);
+    if (whole.back() != '\0')
+        whole.push_back('\0');
+    return whole;
+}
+
+std::wstring WholeWide(const char* bytes, unsigned int codePage)
+{
+    const int count = MultiByteToWideChar(codePage, 0, bytes, -1, nullptr, 0);
+    if (count <= 0)
+        return std::wstring();
+    std::wstring whole(static_cast<size_t>(count), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes, -1, &whole[0], count);
+    if (whole.back() != L'\0')
+        whole.push_back(L'\0');
+    return whole;
+}
+
 } // namespace
 
 void CUtil::GenericRandomGUID(wchar_t* out, int count)
@@ -125,7 +159,8 @@ int CUtil::WToMBytes(const wchar_t* text, unsigned char* out, int outSize, unsig
 {
     if (!text)
         return 0;
-    const int needed = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    const std::string whole = WholeMultiByte(text, codePage);
+    const int needed = static_cast<int>(whole.size());
     if (outSize == 0)
         return needed;
     if (!out || outSize < 0)
@@ -134,13 +169,13 @@ int CUtil::WToMBytes(const wchar_t* text, unsigned char* out, int outSize, unsig
         return 0;
     const int n = std::min(needed, outSize);
     std::fill(out, out + n, 0);
-    char* bytes = reinterpret_cast<char*>(out);
     if (needed <= outSize) {
-        WideCharToMultiByte(codePage, 0, text, -1, bytes, n, nullptr, nullptr);
+        memcpy(out, whole.data(), static_cast<size_t>(n));
         return n;
     }
     // The longest run of whole characters whose bytes fit in n - 1: a cut never leaves half
-    // of a double-byte character or of a surrogate pair.
+    // of a double-byte character or of a surrogate pair. A lone surrogate is a character of
+    // its own and keeps the code page's replacement.
     int low = 0, high = static_cast<int>(wcslen(text));
     while (low < high) {
         const int middle = (low + high + 1) / 2;
@@ -150,10 +185,10 @@ int CUtil::WToMBytes(const wchar_t* text, unsigned char* out, int outSize, unsig
         else
             high = middle - 1;
     }
-    if (low > 0 && IS_HIGH_SURROGATE(text[low - 1]))
+    if (SplitsAPair(text, static_cast<size_t>(low)))
         --low;
     if (low > 0)
-        WideCharToMultiByte(codePage, 0, text, low, bytes, n - 1, nullptr, nullptr);
+        WideCharToMultiByte(codePage, 0, text, low, reinterpret_cast<char*>(out), n - 1, nullptr, nullptr);
     out[n - 1] = 0;
     return n;
 }
@@ -162,8 +197,8 @@ int CUtil::MToWBytes(const unsigned char* text, wchar_t* out, int outCount, unsi
 {
     if (!text)
         return 0;
-    const char* bytes = reinterpret_cast<const char*>(text);
-    const int needed = MultiByteToWideChar(codePage, 0, bytes, -1, nullptr, 0);
+    const std::wstring whole = WholeWide(reinterpret_cast<const char*>(text), codePage);
+    const int needed = static_cast<int>(whole.size());
     if (outCount == 0)
         return needed;
     if (!out || outCount < 0)
@@ -172,17 +207,10 @@ int CUtil::MToWBytes(const unsigned char* text, wchar_t* out, int outCount, unsi
         return 0;
     const int n = std::min(needed, outCount);
     wmemset(out, L'\0', static_cast<size_t>(n));
-    if (needed <= outCount) {
-        MultiByteToWideChar(codePage, 0, bytes, -1, out, n);
-        return n;
-    }
-    std::wstring whole(static_cast<size_t>(needed), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes, -1, &whole[0], needed);
     size_t kept = static_cast<size_t>(n) - 1;
-    if (kept > 0 && IS_HIGH_SURROGATE(whole[kept - 1]))
+    if (needed > outCount && SplitsAPair(whole.c_str(), kept))
         --kept;
     wmemcpy(out, whole.c_str(), kept);
-    out[kept] = L'\0';
     return n;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <regex>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "ConsoleAppender.h"
 #include "DebugOutputCapture.h"
 #include "FileAppender.h"
+#include "LinuxCommand.h"
 #include "TempFolder.h"
 #include "Win32DebugAppender.h"
 
@@ -58,6 +60,61 @@ void ExpectRotatedName(const std::wstring& name, const std::wstring& stem,
     ASSERT_TRUE(std::regex_match(name, parts, pattern)) << Narrow(name);
     EXPECT_EQ(parts[1].str(), Today());
 }
+
+// The contents of every file in folder, sorted.
+std::vector<std::string> AllContents(const TempFolder& folder, const std::wstring& where)
+{
+    std::vector<std::string> contents;
+    for (const std::wstring& name : folder.Names(where))
+        contents.push_back(TempFolder::Contents(where + name));
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+// A folder inside the test folder on a small file system of its own (tmpfs with options such
+// as "size=16k" or "nr_inodes=2"), so that a full disk or a folder that takes no new file is
+// real. The environment runs the tests as root in a mount namespace of their own.
+class SmallDisk {
+public:
+    SmallDisk(const TempFolder& folder, const std::string& options)
+        : m_work(folder.Path()), m_path(folder / L"disk\\")
+    {
+        if (!CreateDirectoryW(m_path.c_str(), nullptr))
+            return;
+        m_mounted = RunLinuxCommand(m_work, "mount -t tmpfs -o " + options + " tmpfs " +
+                                                ShellQuote(UnixPath(m_path)),
+                                    &m_output) == 0;
+    }
+    // Lazily, so that a handle Wine still holds on the folder cannot keep it mounted.
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            RunLinuxCommand(m_work, "umount -l " + ShellQuote(UnixPath(m_path)), nullptr);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Output() const { return m_output; }
+    // The folder with its trailing backslash.
+    const std::wstring& Path() const { return m_path; }
+
+    // Fills every byte that is left with a file of zeros; true when no byte is left.
+    bool Fill()
+    {
+        const std::string disk = ShellQuote(UnixPath(m_path));
+        return RunLinuxCommand(m_work, "head -c 1000000 /dev/zero > " + disk + "/filler; test $(df --output=avail " +
+                                           disk + " | tail -1) -eq 0",
+                               &m_output) == 0;
+    }
+    bool Free() { return DeleteFileW((m_path + L"filler").c_str()) != 0; }
+
+private:
+    std::wstring m_work;
+    std::wstring m_path;
+    bool m_mounted = false;
+    std::string m_output;
+};
 
 } // namespace
 
@@ -277,6 +334,77 @@ TEST(FileAppenderTest, CounterSeparatesChangesWithinOneSecond)
     }
     EXPECT_EQ(rotated, (std::vector<std::string>{"b", "c", "d", "e"}));
 }
+
+// Two appenders on one base name change file within the same second: each takes a name of
+// its own, and no rotated file is emptied by the other.
+TEST(FileAppenderTest, AppendersOnOneBaseNameKeepEachOthersFiles)
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"app.log";
+    FileAppender first(path, 0, true);
+    FileAppender second(path, 0, true);
+    ASSERT_TRUE(first.open(Tavrin::OPEN_TRUNCATE));
+    ASSERT_TRUE(second.open(Tavrin::OPEN_APPEND));
+    for (const wchar_t* round : {L"1", L"2", L"3"}) {
+        first.write(L"a" + std::wstring(round));
+        second.write(L"b" + std::wstring(round));
+    }
+    first.close();
+    second.close();
+
+    EXPECT_EQ(AllContents(folder, folder.Path()),
+              (std::vector<std::string>{"a1b1", "a2", "a3", "b2", "b3"}));
+}
+
+// A file system without room for a single new file: the rotated file cannot be made, and
+// the lines go on into the current file.
+TEST(FileAppenderTest, RotationThatCannotMakeItsFileKeepsTheCurrentOne)
+{
+    TempFolder folder;
+    SmallDisk disk(folder, "size=64k,nr_inodes=2");
+    ASSERT_TRUE(disk.Mounted()) << disk.Output();
+    const std::wstring path = disk.Path() + L"app.log";
+    FileAppender appender(path, 100, true);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        const wchar_t mark = static_cast<wchar_t>(L'A' + i % 26);
+        appender.write(Line(mark));
+        expected += Narrow(Line(mark));
+    }
+    appender.close();
+
+    EXPECT_EQ(folder.Names(disk.Path()), std::vector<std::wstring>{L"app.log"});
+    EXPECT_EQ(TempFolder::Contents(path), expected);
+}
+
+class FileAppenderFullDisk : public ::testing::TestWithParam<bool> {};
+
+// A line written while the disk is full waits in the stream: once there is room again it
+// arrives with the lines after it, in the same file, rotating or not.
+TEST_P(FileAppenderFullDisk, LinesArriveAgainOnceThereIsRoom)
+{
+    TempFolder folder;
+    SmallDisk disk(folder, "size=16k");
+    ASSERT_TRUE(disk.Mounted()) << disk.Output();
+    const std::wstring path = disk.Path() + L"app.log";
+    FileAppender appender(path, 100000, GetParam());
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    ASSERT_TRUE(disk.Fill());
+    appender.write(L"written while the disk is full\n");
+    ASSERT_TRUE(disk.Free());
+    std::string expected = "written while the disk is full\r\n";
+    for (wchar_t mark : std::wstring(L"VWXYZ")) {
+        appender.write(Line(mark) + L"\n");
+        expected += Narrow(Line(mark)) + "\r\n";
+    }
+    appender.close();
+
+    EXPECT_EQ(folder.Names(disk.Path()), std::vector<std::wstring>{L"app.log"});
+    EXPECT_EQ(TempFolder::Contents(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(RotateOrNot, FileAppenderFullDisk, ::testing::Bool());
 
 struct NameCase {
     const wchar_t* folder; // created inside the test folder when not empty

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "ImportTable.h"
+
 namespace guarded {
 
 namespace {
@@ -58,33 +60,6 @@ BOOL WINAPI GuardedFree(LPVOID address, SIZE_T size, DWORD type)
         }
     }
     return g_realFree(address, size, type);
-}
-
-// Replaces every import address table entry of module that holds from with to.
-bool PatchImports(HMODULE module, void* from, void* to)
-{
-    auto* base = reinterpret_cast<unsigned char*>(module);
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!dir.VirtualAddress)
-        return false;
-    bool patched = false;
-    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-         import->Name; ++import) {
-        for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
-             thunk->u1.Function; ++thunk) {
-            if (reinterpret_cast<void*>(thunk->u1.Function) != from)
-                continue;
-            DWORD old;
-            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &old);
-            thunk->u1.Function = reinterpret_cast<ULONG_PTR>(to);
-            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, old, &old);
-            patched = true;
-        }
-    }
-    return patched;
 }
 
 const char* g_context = "";

@@ -215,9 +215,9 @@ TEST_P(CHeaderBufferAddress, SetAndGet)
         return;
     }
     const size_t copied = std::min(c.outLen, 39);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()),
-                          strnlen(reinterpret_cast<const char*>(out.data()), copied)),
-              c.result);
+    const size_t length = strnlen(reinterpret_cast<const char*>(out.data()), copied);
+    EXPECT_LT(length, copied) << "the text ends within outLen";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), length), c.result);
     EXPECT_EQ(out[copied], '#') << "at most 39 bytes and at most outLen";
 }
 
@@ -230,8 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"192.168.0.1", 100, "192.168.0.1", true},
                       AddressCase{"", 16, "", false},
                       AddressCase{k40 + 2, 39, k40 + 2, true},  // 38 bytes and the NUL
-                      AddressCase{k40 + 1, 39, k40 + 1, false}, // 39 bytes, no NUL
-                      AddressCase{k40, 64, "123456789012345678901234567890123456789", false}));
+                      AddressCase{k40 + 1, 39, "23456789012345678901234567890123456789", false},
+                      AddressCase{k40, 64, "12345678901234567890123456789012345678", false},
+                      // A text longer than outLen is cut to outLen - 1 bytes and its NUL.
+                      AddressCase{k40 + 21, 16, "234567890123456", true}));
 
 TEST(CHeaderBufferTest, SetIpAddrClearsTheOldText)
 {
@@ -286,7 +288,7 @@ struct ReadCase {
 
 class CHeaderBufferRead : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(CHeaderBufferRead, StaysWithinTheLengthAndTheBlock)
+TEST_P(CHeaderBufferRead, StaysWithinThePacket)
 {
     CHeaderBuffer packet;
     packet.Write(U("hello"), 5, 0); // total 61, one granule
@@ -299,12 +301,36 @@ TEST_P(CHeaderBufferRead, StaysWithinTheLengthAndTheBlock)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CHeaderBufferRead,
-    ::testing::Values(ReadCase{5, 8, 5}, ReadCase{0, 0, 0}, ReadCase{61, 0, 61},
+    ::testing::Values(ReadCase{5, 8, 5}, ReadCase{0, 0, 0}, ReadCase{13, 0, 13},
+                      ReadCase{1, 12, 1},          // the packet's last byte
+                      ReadCase{14, 0, 0},          // one byte past the packet's end
+                      ReadCase{1, 13, 0}, ReadCase{61, 0, 0},
                       ReadCase{62, 0, 0},          // above the total length
-                      ReadCase{40, 200, 40},       // behind the length, within the block
-                      ReadCase{10, 65536 - 58, 10},
+                      ReadCase{40, 200, 0},        // behind the length, within the block
+                      ReadCase{10, 65536 - 58, 0},
                       ReadCase{10, 65536 - 57, 0}, // reaches past the block
                       ReadCase{8, ~0ULL - 20, 0}, ReadCase{~0ULL, 0, 0}));
+
+// A smaller packet loaded over a larger one: the larger one's bytes are still in the block
+// behind the new packet's end, and no read may hand them back.
+TEST(CHeaderBufferTest, ReadNeverReachesAnEarlierPacket)
+{
+    CHeaderBuffer packet;
+    Bytes earlier(200, 0xAB);
+    PutLength(earlier, 0, earlier.size());
+    ASSERT_EQ(packet.FromString(earlier.data(), earlier.size()), earlier.size());
+    Bytes later(58, 0x11);
+    PutLength(later, 0, later.size());
+    ASSERT_EQ(packet.FromString(later.data(), later.size()), later.size());
+
+    std::vector<unsigned char> out(16, '#');
+    EXPECT_EQ(packet.Read(out.data(), 16, 58), 0u);
+    EXPECT_EQ(packet.Read(out.data(), 16, 0), 0u); // 10 payload bytes only
+    EXPECT_EQ(out, std::vector<unsigned char>(16, '#'));
+    EXPECT_EQ(packet.Read(out.data(), 10, 0), 10u);
+    EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + 10),
+              std::vector<unsigned char>(10, 0x11));
+}
 
 TEST(CHeaderBufferTest, CutRemovesPayloadBytes)
 {

@@ -86,7 +86,8 @@ protected:
         if (n == 0 || offset > capacity || capacity - offset < 48)
             return 0;
         const unsigned long long at = offset + 48;
-        return n <= packet.GetBufferLen() && n <= capacity - at ? n : 0;
+        const unsigned long long total = packet.GetBufferLen();
+        return at <= total && n <= total - at && n <= capacity - at ? n : 0;
     }
 
     void ExpectRead(CHeaderBuffer& packet, unsigned long long n, unsigned long long offset)
@@ -378,8 +379,15 @@ TEST_F(MalformedPackets, ThousandsOfRandomPacketsStayInsideTheirBlocks)
                 }
                 case 5: {
                     const int outLen = static_cast<int>(maker.Below(64));
-                    reused.GetIpAddr(Out(outLen), outLen);
+                    unsigned char* out = Out(outLen);
+                    if (outLen >= 16)
+                        out[0] = '#';
+                    reused.GetIpAddr(out, outLen);
                     reused.IsMemValid();
+                    // The text ends within outLen, so that it can be read as a C string.
+                    if (outLen >= 16) {
+                        ASSERT_NE(memchr(out, 0, std::min(outLen, 39)), nullptr);
+                    }
                     break;
                 }
                 default: {

@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+// Winsock first: it must come before windows.h.
 #include "Net.h"
+#include "ImportTable.h"
 
 using nsPlimsk::CNet;
 
@@ -77,6 +80,65 @@ TEST_F(SocketEnv, LocalAddressIsTheOneTheHostsNameResolvesTo)
         EXPECT_EQ(out[outLen], 'x') << "nothing written behind outLen bytes";
     }
 }
+
+namespace {
+
+// The address list that the name service gives for the machine's name while a test holds a
+// NameServiceAnswer.
+std::vector<in_addr> g_answer;
+
+hostent* WSAAPI AnsweringGetHostByName(const char*)
+{
+    static hostent host;
+    static std::vector<char*> list;
+    list.clear();
+    for (in_addr& address : g_answer)
+        list.push_back(reinterpret_cast<char*>(&address));
+    list.push_back(nullptr);
+    host = hostent{};
+    host.h_addrtype = AF_INET;
+    host.h_length = sizeof(in_addr);
+    host.h_addr_list = list.data();
+    return &host;
+}
+
+struct AnswerCase {
+    std::vector<const char*> addresses;
+    bool result;
+    const char* expected; // nullptr: out untouched
+};
+
+class NameServiceAnswer : public SocketEnv, public ::testing::WithParamInterface<AnswerCase> {};
+
+} // namespace
+
+// The library's own call to the name service gets the answer of the case.
+TEST_P(NameServiceAnswer, LastAddressOfTheListOrFailure)
+{
+    g_answer.clear();
+    for (const char* text : GetParam().addresses) {
+        in_addr address;
+        address.s_addr = inet_addr(text);
+        g_answer.push_back(address);
+    }
+    const ImportRedirect answer(L"Hobwick.dll", L"ws2_32.dll", "gethostbyname",
+                                reinterpret_cast<void*>(&AnsweringGetHostByName));
+    ASSERT_TRUE(answer.Installed());
+
+    unsigned char out[17];
+    memset(out, 'x', sizeof(out));
+    EXPECT_EQ(CNet::GetLocalIpAddr(out, 16), GetParam().result);
+    if (GetParam().expected)
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), GetParam().expected);
+    else
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), sizeof(out)), std::string(sizeof(out), 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, NameServiceAnswer,
+    ::testing::Values(AnswerCase{{}, false, nullptr},
+                      AnswerCase{{"10.1.2.3"}, true, "10.1.2.3"},
+                      AnswerCase{{"10.1.2.3", "192.168.100.200"}, true, "192.168.100.200"}));
 
 TEST_F(SocketEnv, PeerAddressOfALoopbackConnection)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ std::wstring ProgramFolder()
     GetModuleFileNameW(nullptr, name, 1024);
     std::wstring folder = name;
     return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
 }
 
 // A writable copy of text with room behind it.
@@ -494,7 +500,15 @@ INSTANTIATE_TEST_SUITE_P(Examples, ParseRelatedNameCases, ::testing::Values(
     RelatedCase{L"C:/app/bin/", L"../../x.ini", 260, true, L"C:\\x.ini"},
     RelatedCase{L"C:\\app\\bin\\", L"a.ini", 17, true, L"C:\\app\\bin\\a.ini"},
     RelatedCase{L"C:\\app\\bin\\", L"a.ini", 16, false, L""},
-    RelatedCase{L"C:\\app\\bin\\", L"", 260, false, L"xxxxxxxx"}));
+    RelatedCase{L"C:\\app\\bin\\", L"", 260, false, L"xxxxxxxx"},
+    // Only leading up-groups climb; the rest of the name goes on unchanged.
+    RelatedCase{L"C:\\app\\bin\\", L"a/../b.ini", 260, true, L"C:\\app\\bin\\a/../b.ini"},
+    RelatedCase{L"C:\\app\\bin\\", L"v1..//c.ini", 260, true, L"C:\\app\\bin\\v1..//c.ini"},
+    RelatedCase{L"C:\\app\\bin\\", L"../a/../b.ini", 260, true, L"C:\\app\\a/../b.ini"},
+    RelatedCase{L"C:\\app\\bin\\", L"./../cfg/a.ini", 260, true, L"C:\\app\\cfg/a.ini"},
+    // No folder lies above the root.
+    RelatedCase{L"C:\\app\\bin\\", L"../../../x.ini", 260, false, L""},
+    RelatedCase{L"C:\\", L"../x.ini", 260, false, L""}));
 
 TEST(ParseRelatedName, NullBaseIsTheProgramFolder)
 {
@@ -528,15 +542,69 @@ TEST_P(GetRelatedNameCases, NameRelativeToTheBaseAndResultFalse)
 
 INSTANTIATE_TEST_SUITE_P(Examples, GetRelatedNameCases, ::testing::Values(
     RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x", 260, L"../a/b.txt"},
-    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 260, L"../../a/b.txt"},
+    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 260, L"../a/b.txt"},
+    RelativeCase{L"c:\\work\\a\\b.txt", L"c:\\work\\x\\", 260, L"../a/b.txt"},
+    RelativeCase{L"c:\\work\\a\\b\\c.txt", L"c:\\work\\x\\y", 260, L"../../a/b/c.txt"},
+    RelativeCase{L"c:\\work\\x\\y.txt", L"c:\\work\\x\\", 260, L"/y.txt"},
+    RelativeCase{L"c:/work/x/y.txt", L"c:/work/x", 260, L"/y.txt"},
+    RelativeCase{L"c:/work/a.txt", L"c:/", 260, L"/work/a.txt"},
+    // Names that share their first characters are different folders.
+    RelativeCase{L"c:/ab/x.txt", L"c:/abc/", 260, L"../ab/x.txt"},
+    RelativeCase{L"c:/abc/x.txt", L"c:/ab/", 260, L"../abc/x.txt"},
+    RelativeCase{L"c:/work/xy.txt", L"c:/work/x", 260, L"../xy.txt"},
     RelativeCase{L"c:/work/x/y.txt", L"c:/work/x/", 260, L"/y.txt"},
     RelativeCase{L"C:\\Work\\X\\Y.txt", L"C:/WORK/X/", 260, L"/y.txt"},
     RelativeCase{L"d:\\work\\a.txt", L"c:/work/", 260, L""},
     RelativeCase{L"c;\\work\\a.txt", L"c;/work/", 260, L""},
     RelativeCase{L"", L"c:/work/", 260, L""},
     RelativeCase{L"c:\\a.txt", L"c:", 260, L""},
-    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 13, L""},
-    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 14, L"../../a/b.txt"}));
+    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 10, L""},
+    RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 11, L"../a/b.txt"}));
+
+// The program folder, the base when none is given, ends with '\\'.
+TEST(GetRelatedName, NullBaseIsTheProgramFolder)
+{
+    const std::wstring folder = ProgramFolder();
+    const size_t parentEnd = folder.find_last_of(L'\\', folder.size() - 2) + 1;
+    const struct {
+        std::wstring path;
+        std::wstring expected;
+    } cases[] = {{folder + L"cfg\\a.ini", L"/cfg/a.ini"},
+                 {folder.substr(0, parentEnd) + L"other\\a.ini", L"../other/a.ini"}};
+    for (const auto& c : cases) {
+        auto path = Buffer(c.path);
+        wchar_t out[260];
+        EXPECT_FALSE(CUtil::GetRelatedName(path.data(), out, 260, nullptr));
+        EXPECT_EQ(std::wstring(out), c.expected) << Narrow(c.path);
+    }
+}
+
+// A relative name resolved against the base it was made for names the same file again.
+TEST(GetRelatedName, ParseRelatedNameGivesThePathBack)
+{
+    const struct {
+        const wchar_t* path;
+        const wchar_t* base;
+    } cases[] = {{L"c:\\work\\a\\b.txt", L"c:\\work\\x\\"},
+                 {L"c:\\work\\a\\b.txt", L"c:/work/x/"},
+                 {L"c:\\work\\a\\b.txt", L"c:\\work\\"},
+                 {L"c:\\work\\a\\b.txt", L"c:\\"},
+                 {L"c:\\a.txt", L"c:\\work\\x\\y\\"},
+                 {L"c:\\ab\\x.txt", L"c:\\abc\\"},
+                 {L"c:\\work\\x\\y.txt", L"c:\\work\\x\\"}};
+    for (const auto& c : cases) {
+        auto path = Buffer(c.path);
+        auto base = Buffer(c.base);
+        wchar_t relative[260];
+        CUtil::GetRelatedName(path.data(), relative, 260, base.data());
+        base = Buffer(c.base);
+        wchar_t back[260];
+        ASSERT_TRUE(CUtil::ParseRelatedName(back, relative, 260, base.data())) << Narrow(c.path);
+        std::wstring same = back;
+        std::replace(same.begin(), same.end(), L'/', L'\\');
+        EXPECT_EQ(same, c.path) << "through " << Narrow(relative) << " from " << Narrow(c.base);
+    }
+}
 
 TEST(GetRelatedName, ChangesTheCallersTextsInPlace)
 {

@@ -176,6 +176,43 @@ TEST(WToMBytes, QueryConvertAndCut)
     EXPECT_EQ(out[3], 'x');
 }
 
+struct WideToMultiCase {
+    const wchar_t* text;
+    unsigned int codePage;
+    int outSize;
+    int result;
+    const char* expected; // what out holds, up to its NUL
+};
+
+class WToMBytesCut : public ::testing::TestWithParam<WideToMultiCase> {};
+
+// A text cut to the out size keeps every whole character that fits; a lone surrogate is a
+// character of its own, replaced as the code page replaces it.
+TEST_P(WToMBytesCut, KeepsWholeCharactersAndTheirReplacements)
+{
+    const WideToMultiCase& c = GetParam();
+    unsigned char out[16];
+    memset(out, 'x', sizeof(out));
+    EXPECT_EQ(CUtil::WToMBytes(c.text, out, c.outSize, c.codePage), c.result);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), strnlen(reinterpret_cast<char*>(out), c.outSize)),
+              c.expected);
+    EXPECT_EQ(out[c.result - 1], 0);
+    EXPECT_EQ(out[c.outSize], 'x');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WToMBytesCut,
+    ::testing::Values(WideToMultiCase{L"a\xD800" L"b", 936, 3, 3, "a?"},
+                      WideToMultiCase{L"a\xD800", 936, 3, 3, "a?"},
+                      WideToMultiCase{L"a\xD800", CP_UTF8, 8, 5, "a\xEF\xBF\xBD"},
+                      WideToMultiCase{L"\xD800\xD800" L"b", 936, 3, 3, "??"},
+                      WideToMultiCase{L"a\xDC00" L"b", 936, 3, 3, "a?"},
+                      WideToMultiCase{L"a\xD800" L"b", CP_UTF8, 5, 5, "a\xEF\xBF\xBD"},
+                      // Half of a pair never stands for the character.
+                      WideToMultiCase{L"a\xD83C\xDFA4", 936, 3, 3, "a"},
+                      WideToMultiCase{L"a\xD83C\xDFA4", CP_UTF8, 5, 5, "a"},
+                      WideToMultiCase{L"a\xD83C\xDFA4", CP_UTF8, 6, 6, "a\xF0\x9F\x8E\xA4"}));
+
 TEST(WToMBytes, BadArguments)
 {
     unsigned char out[4] = {'k', 0};
@@ -205,6 +242,48 @@ TEST(MToWBytes, QueryConvertAndCut)
     wmemset(out, L'x', 16);
     EXPECT_EQ(CUtil::MToWBytes(microphone, out, 3, CP_UTF8), 3);
     EXPECT_STREQ(out, L"a");
+}
+
+struct MultiToWideCase {
+    const char* text;
+    unsigned int codePage;
+    int outCount;
+    int result;
+    const wchar_t* expected; // what out holds, up to its NUL
+};
+
+class MToWBytesEnds : public ::testing::TestWithParam<MultiToWideCase> {};
+
+// Every conversion ends with a NUL within the out count, also when the text ends in the
+// middle of a character.
+TEST_P(MToWBytesEnds, WithANulWithinTheCount)
+{
+    const MultiToWideCase& c = GetParam();
+    const auto* text = reinterpret_cast<const unsigned char*>(c.text);
+    wchar_t out[20];
+    wmemset(out, L'x', 20);
+    EXPECT_EQ(CUtil::MToWBytes(text, out, c.outCount, c.codePage), c.result);
+    const size_t length = wcsnlen(out, static_cast<size_t>(c.outCount));
+    EXPECT_LT(length, static_cast<size_t>(c.outCount)) << "no NUL within the count";
+    EXPECT_EQ(std::wstring(out, length), c.expected);
+    EXPECT_EQ(out[c.outCount], L'x');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MToWBytesEnds,
+    ::testing::Values(MultiToWideCase{"a\xE4", CP_UTF8, 16, 3, L"a\xFFFD"},
+                      MultiToWideCase{"a\xE4", CP_UTF8, 3, 3, L"a\xFFFD"},
+                      MultiToWideCase{"a\xE4", CP_UTF8, 2, 2, L"a"},
+                      MultiToWideCase{"\xE4", CP_UTF8, 2, 2, L"\xFFFD"},
+                      MultiToWideCase{"ab\xF0\x9F\x8E", CP_UTF8, 16, 4, L"ab\xFFFD"},
+                      MultiToWideCase{"abc", CP_UTF8, 4, 4, L"abc"},
+                      MultiToWideCase{"abc", CP_UTF8, 3, 3, L"ab"}));
+
+TEST(MToWBytes, QueryCountsTheNulOfAnUnfinishedCharacter)
+{
+    const auto* text = reinterpret_cast<const unsigned char*>("a\xE4");
+    wchar_t out[4];
+    EXPECT_EQ(CUtil::MToWBytes(text, out, 0, CP_UTF8), 3);
 }
 
 TEST(MToWBytes, BadArguments)
