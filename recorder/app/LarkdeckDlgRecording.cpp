@@ -13,6 +13,7 @@
 #include "CaptureDeviceChoice.h"
 #include "CaptureFormat.h"
 #include "DSCaptureSession.h"
+#include "EncoderPump.h"
 #include "Mp3Encoder.h"
 #include "NsLock.h"
 #include "OsVersion.h"
@@ -28,8 +29,7 @@ const int kMaxPathChars = MAX_PATH - 1;
 const int kErrorTextLength = 260;
 // DirectShow's texts are at most this long.
 const int kGraphErrorTextLength = 160;
-// Bytes the pump takes from the ring per turn, and its pause between turns.
-const int kPumpBlockBytes = 4096;
+// The pump's pause between turns.
 const DWORD kPumpSleepMs = 1;
 
 void ShowSystemError(DWORD error)
@@ -121,21 +121,6 @@ void EmptyRing(CQueueBuffer* ring)
     BYTE block[kPumpBlockBytes];
     while (ring && ring->Read(block, kPumpBlockBytes) > 0)
         continue;
-}
-
-// Moves one block of PCM from the ring into the encoder; the count moved, 0 when the ring is
-// empty or there is none, -1 when the encoder failed on it.
-int EncodeFromRing(CQueueBuffer* ring, CMp3Encoder* encoder, BYTE (&block)[kPumpBlockBytes])
-{
-    const int count = ring ? ring->Read(block, kPumpBlockBytes) : 0;
-    if (count > 0) {
-        WAVEHDR header = {};
-        header.lpData = reinterpret_cast<LPSTR>(block);
-        header.dwBytesRecorded = static_cast<DWORD>(count);
-        if (!encoder->EncodeBuffer(&header))
-            return -1;
-    }
-    return count;
 }
 
 // Builds the recording graph from the devices chosen in the map. A build that failed lets go
@@ -343,29 +328,25 @@ DWORD WINAPI CLarkdeckDlg::RecordPumpThread(LPVOID param)
     // The token was taken for this pump by StartPump; it is given back when the pump ends.
     nsHelper::CNsLock token(&window->m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     const int recordingNumber = window->m_recordingNumber;
-    bool failed = false;
-    BYTE block[kPumpBlockBytes];
-    while (!failed && !window->m_bStopRecord && !window->m_bClosing) {
-        failed = EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block) < 0;
-        if (!failed)
-            Sleep(kPumpSleepMs);
-    }
+    CQueueBuffer* const ring = RecordingRing(window->m_pCaptureSession);
+    CMp3Encoder* const encoder = window->m_pMp3Encoder;
+    EncoderPumpSteps steps;
+    steps.encode = [encoder](const WAVEHDR& block) { return encoder->EncodeBuffer(&block) != FALSE; };
+    steps.stopping = [window] { return window->m_bStopRecord || window->m_bClosing; };
+    steps.pause = [] { Sleep(kPumpSleepMs); };
+    bool failed = !RunEncoderPump(ring, steps);
     if (window->m_pCaptureSession)
         window->m_pCaptureSession->Stop();
     if (SUCCEEDED(com))
         CoUninitialize();
     // The graph delivers nothing more: what the ring still holds is the end of this take and
     // belongs in its file.
-    while (!failed) {
-        const int moved = EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block);
-        failed = moved < 0;
-        if (moved <= 0)
-            break;
-    }
+    if (!failed)
+        failed = !DrainRing(ring, steps.encode, [] { return false; });
     if (failed) {
         // The first failure ends the recording; the UI thread ends it there and shows the
         // error. Posted before the token is given back, while the window surely exists.
-        window->m_pumpError = window->m_pMp3Encoder->TakeError();
+        window->m_pumpError = encoder->TakeError();
         ::PostMessageW(window->m_hWnd, WM_RECORDING_FAILED, static_cast<WPARAM>(recordingNumber), 0);
     }
     token.Unlock();
