@@ -204,9 +204,9 @@ TEST(Shutdown, ClosingBeforeStartupProposedAPathLeavesCfgIniAsItWas)
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-// A path typed over the placeholder before the start-up worker proposed one is saved at close.
-// The window is put back into that moment after its start-up, which otherwise wins the race.
-TEST(Shutdown, ClosingBeforeStartupProposedAPathSavesWhatTheUserTyped)
+// A path typed over the placeholder before the start-up worker's proposal arrives stays in the
+// box when the proposal comes, and is saved at close.
+TEST(Shutdown, APathTypedBeforeTheStartupProposalArrivesIsKeptAndSaved)
 {
     MessageBoxRecorder boxes;
     TempFolder folder;
@@ -215,14 +215,10 @@ TEST(Shutdown, ClosingBeforeStartupProposedAPathSavesWhatTheUserTyped)
     const std::wstring typed = folder / L"typed.mp3";
     ProgramFolderFiles files;
     ProgramFolderFiles::WriteCfg(Cfg(Length(folder.Path()), folder.Path(), "5", L"a.mp3"));
-    MainWindowSession window;
-    ASSERT_EQ(OpenAndRead(window).pathBox, saved);
-    window.OnUi([&] {
-        window.Dialog().m_startupPath.Empty();
-        // Typing sets the box's modify flag; setting its text does not.
-        window.Dialog().m_pathEdit.SetWindowText(typed.c_str());
-        window.Dialog().m_pathEdit.SendMessage(EM_SETMODIFY, TRUE);
-    });
+    MainWindowSession window{MainWindowSession::TypedBeforeStartup{typed}};
+    const StartupView view = OpenAndRead(window);
+    EXPECT_EQ(view.pathBox, typed);
+    EXPECT_EQ(view.startupPath, saved);
     ASSERT_TRUE(window.Close());
     EXPECT_EQ(ProgramFolderFiles::CfgLines(), WrittenLines(folder.Path(), L"typed.mp3"));
     EXPECT_TRUE(boxes.Texts().empty());
