@@ -229,8 +229,12 @@ void CMp3Encoder::Finish()
     DWORD tailBytes = 0;
     const BE_ERR result = m_beDeinitStream(m_hStream, m_pOutputBuffer, &tailBytes);
     if (result != 0) {
+        // The file lacks its end and gets no tag, as after a failed tail write; it is closed
+        // now rather than held open until a later Finish.
         CloseStream();
-        ShowErrorCode(L"beExitStream failed (%lu)", result);
+        FreeOutputBuffer();
+        CloseOutputFile();
+        ShowErrorCode(L"beExitStream failed (%lu)\n录音文件已关闭,最后一段录音没有写入。", result);
         return;
     }
     // The file stream still buffers the last bytes; a failure to push them out would otherwise

@@ -38,8 +38,8 @@ public:
     // the box at load time said it; null while it is usable.
     const wchar_t* LoadError() const { return m_loadError; }
     // Flushes the encoder, writes the tail, closes stream and file, then has the library
-    // write the info tag into the closed file. Does nothing when no file is open. A tail that
-    // cannot be written closes the file untagged.
+    // write the info tag into the closed file. Does nothing when no file is open. A flush that
+    // fails, or a tail that cannot be written, closes the file untagged.
     void Finish();
 
     // The PCM format fed in; the main window stores the format it opened the stream with.
