@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -72,8 +73,8 @@ public:
     bool m_bReady;           // the panels are built; Record works from then on
     CMp3Encoder* m_pMp3Encoder;
     CRecordingDeviceList* m_pDeviceList; // owned by m_startup
-    volatile bool m_bClosing;    // read by the encoder pump
-    volatile bool m_bStopRecord; // read by the encoder pump
+    std::atomic<bool> m_bClosing;    // read by the encoder pump
+    std::atomic<bool> m_bStopRecord; // read by the encoder pump
     HANDLE m_hRecordEvent;   // the pump token: auto-reset, signalled while no pump runs
     FILE* m_pWriteProbe;     // the output file held open for writing by a fresh Record
     CTunewell* m_pPlayer;
