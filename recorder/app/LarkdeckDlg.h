@@ -134,7 +134,11 @@ private:
     // Fresh Record, before the graph runs: output file, devices, graph, write probe, MP3
     // stream. False when the recording must not start.
     bool OpenRecording();
-    void StartPump();
+    // Starts the encoder pump; the system's error code when its thread could not start.
+    DWORD StartPump();
+    // Stops the graph and closes the recording of a fresh start that cannot go on; state
+    // before it again.
+    void AbandonStart(int before);
     // Ends the running or paused recording: stops the pump, finishes the file; state 0x10.
     void StopRecording();
     void WaitForPump();

@@ -142,7 +142,16 @@ BOOL CMp3Encoder::Open(const wchar_t* path, WAVEFORMATEX format)
     m_hStream = stream;
     m_dwSamplesPerChunk = samplesPerChunk;
 
+    // The file is emptied last, once nothing else can fail: a refused start keeps what the
+    // file held.
     CloseOutputFile();
+    FreeOutputBuffer();
+    m_pOutputBuffer = new (std::nothrow) BYTE[outputBufferSize ? outputBufferSize : 1];
+    if (!m_pOutputBuffer) {
+        ShowError(L"Out of memory");
+        return FALSE;
+    }
+
     m_pOutputFile = CreateOutputFile(path);
     if (!m_pOutputFile) {
         CString text;
@@ -151,16 +160,6 @@ BOOL CMp3Encoder::Open(const wchar_t* path, WAVEFORMATEX format)
         return FALSE;
     }
     m_strFileName = path;
-
-    FreeOutputBuffer();
-    m_pOutputBuffer = new (std::nothrow) BYTE[outputBufferSize ? outputBufferSize : 1];
-    if (!m_pOutputBuffer) {
-        // Without a buffer nothing can be encoded into the file: leave it closed (and empty)
-        // rather than open with nowhere for the encoder to put its output.
-        CloseOutputFile();
-        ShowError(L"Out of memory");
-        return FALSE;
-    }
     return TRUE;
 }
 

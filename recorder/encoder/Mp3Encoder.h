@@ -23,7 +23,8 @@ public:
 
     // Loads the library and its entry points once; reports a failure in a message box.
     BOOL LoadLame();
-    // Starts a stream for PCM of the given format and creates (or empties) the file at path.
+    // Starts a stream for PCM of the given format and creates (or empties) the file at path;
+    // the file is touched only once the stream and its buffer are there.
     BOOL Open(const wchar_t* path, WAVEFORMATEX format);
     // Encodes block->dwBytesRecorded bytes at block->lpData, chunk by chunk. FALSE when a
     // chunk failed; TakeError then gives the message for the user. Without an open stream
