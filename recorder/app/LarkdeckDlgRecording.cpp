@@ -328,8 +328,8 @@ void CLarkdeckDlg::StopRecording()
 
 void CLarkdeckDlg::WaitForPump()
 {
-    // No time-out needed: the pump shows no box and never waits on this thread; its turn is
-    // a read of the ring and one block's encoding, and it ends with the graph's Stop and the
+    // No time-out needed: the pump shows no box and never waits on this thread; it sees the
+    // stop flag between any two blocks it encodes, and it ends with the graph's Stop and the
     // encoding of what the ring still holds, at most its 200,000 bytes.
     nsHelper::CNsLock token(&m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     token.Lock(-1);
