@@ -85,11 +85,13 @@ MainWindowSession::MainWindowSession()
     WaitOpened();
 }
 
-MainWindowSession::MainWindowSession(const TypedBeforeStartup& typed) : m_typeBeforeStartup(true)
+MainWindowSession::MainWindowSession(const TypedBeforeStartup& typed)
+    : m_closeBeforeStartup(typed.closedAtOnce), m_typeBeforeStartup(true)
 {
     TextToType() = typed.text;
     Start();
-    WaitOpened();
+    if (!typed.closedAtOnce)
+        WaitOpened();
 }
 
 void MainWindowSession::WaitOpened()
@@ -138,6 +140,8 @@ void MainWindowSession::UiThread()
         m_dialog = &dialog;
         const HHOOK closeHook =
             m_closeBeforeStartup ? SetWindowsHookExW(WH_CALLWNDPROC, &PostCloseOnInit, nullptr, m_uiThreadId) : nullptr;
+        // Installed after the close request's hook, so called before it: the typing is queued
+        // first.
         const HHOOK queueTyping =
             m_typeBeforeStartup ? SetWindowsHookExW(WH_CALLWNDPROC, &PostTypingOnInit, nullptr, m_uiThreadId) : nullptr;
         const HHOOK typing =

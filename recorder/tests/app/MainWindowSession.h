@@ -23,9 +23,12 @@ public:
     explicit MainWindowSession(ClosedBeforeStartup);
     // Opens the window with text typed into its path box before the start-up worker's proposal
     // reaches it: the typing is queued while the window is being made, ahead of anything the
-    // worker posts, and done as keys reaching the box once it exists.
+    // worker posts, and done as keys reaching the box once it exists. With closedAtOnce the
+    // close request follows the typing, so the window closes before the proposal arrives and
+    // Close() waits for the end.
     struct TypedBeforeStartup {
         std::wstring text;
+        bool closedAtOnce = false;
     };
     explicit MainWindowSession(const TypedBeforeStartup& typed);
     // Closes the window if it is still open.
