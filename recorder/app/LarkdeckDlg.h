@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -72,8 +73,8 @@ public:
     bool m_bReady;           // the panels are built; Record works from then on
     CMp3Encoder* m_pMp3Encoder;
     CRecordingDeviceList* m_pDeviceList; // owned by m_startup
-    volatile bool m_bClosing;    // read by the encoder pump
-    volatile bool m_bStopRecord; // read by the encoder pump
+    std::atomic<bool> m_bClosing;    // read by the encoder pump
+    std::atomic<bool> m_bStopRecord; // read by the encoder pump
     HANDLE m_hRecordEvent;   // the pump token: auto-reset, signalled while no pump runs
     FILE* m_pWriteProbe;     // the output file held open for writing by a fresh Record
     CTunewell* m_pPlayer;
@@ -133,7 +134,11 @@ private:
     // Fresh Record, before the graph runs: output file, devices, graph, write probe, MP3
     // stream. False when the recording must not start.
     bool OpenRecording();
-    void StartPump();
+    // Starts the encoder pump; the system's error code when its thread could not start.
+    DWORD StartPump();
+    // Stops the graph and closes the recording of a fresh start that cannot go on; state
+    // before it again.
+    void AbandonStart(int before);
     // Ends the running or paused recording: stops the pump, finishes the file; state 0x10.
     void StopRecording();
     void WaitForPump();

@@ -13,6 +13,7 @@
 #include "CaptureDeviceChoice.h"
 #include "CaptureFormat.h"
 #include "DSCaptureSession.h"
+#include "EncoderPump.h"
 #include "Mp3Encoder.h"
 #include "NsLock.h"
 #include "OsVersion.h"
@@ -28,9 +29,11 @@ const int kMaxPathChars = MAX_PATH - 1;
 const int kErrorTextLength = 260;
 // DirectShow's texts are at most this long.
 const int kGraphErrorTextLength = 160;
-// Bytes the pump takes from the ring per turn, and its pause between turns.
-const int kPumpBlockBytes = 4096;
+// The pump's pause between turns.
 const DWORD kPumpSleepMs = 1;
+// Why a fresh start is refused when there is no recording graph to run.
+const wchar_t kNoMicrophoneText[] = L"没有找到麦克风,无法录音!";
+const wchar_t kNoGraphText[] = L"无法连接录音设备,录音没有开始!";
 
 void ShowSystemError(DWORD error)
 {
@@ -39,18 +42,29 @@ void ShowSystemError(DWORD error)
     AfxMessageBox(text);
 }
 
-// Creates the output file when nothing of that name exists, and makes sure it opens for
-// reading; shows the system's text and returns false when either fails.
-bool EnsureOutputFile(const wchar_t* path)
+// Makes sure the output file can be written without creating or emptying it: a missing one
+// is created and, being opened to be deleted on close, gone again at once; an existing one
+// must open for reading. Shows the system's text and returns false when either fails;
+// *exists says whether something of that name is there.
+bool CheckOutputFile(const wchar_t* path, bool* exists)
 {
-    if (!PathFileExistsW(path)) {
-        const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            ShowSystemError(GetLastError());
+    *exists = PathFileExistsW(path) != FALSE;
+    if (!*exists) {
+        const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        // A device, say, is there without being listed as a file.
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            ShowSystemError(error);
             return false;
         }
-        CloseHandle(file);
-    } else if (!CUtil::IsFileExists(path)) {
+        *exists = true;
+    }
+    if (!CUtil::IsFileExists(path)) {
         ShowSystemError(GetLastError());
         return false;
     }
@@ -65,14 +79,15 @@ void ShowGraphError(HRESULT hr)
     AfxMessageBox(text);
 }
 
-// The write probe: the output file opened "wb", which empties it, through its exact ANSI
-// path, tried twice. Null, with the system's text shown, when both opens fail (a folder of
-// that name, say).
-FILE* OpenWriteProbe(const std::string& ansiPath)
+// The write probe: the output file opened for writing through its exact ANSI path, tried
+// twice. It creates a missing file but empties nothing (the encoder does, when it opens its
+// stream). Null, with the system's text shown, when both opens fail (a folder of that name,
+// say).
+FILE* OpenWriteProbe(const std::string& ansiPath, bool exists)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SetLastError(ERROR_SUCCESS);
-        if (FILE* file = fopen(ansiPath.c_str(), "wb"))
+        if (FILE* file = fopen(ansiPath.c_str(), exists ? "r+b" : "wb"))
             return file;
     }
     const DWORD error = GetLastError();
@@ -123,36 +138,24 @@ void EmptyRing(CQueueBuffer* ring)
         continue;
 }
 
-// Moves one block of PCM from the ring into the encoder; the count moved, 0 when the ring is
-// empty or there is none, -1 when the encoder failed on it.
-int EncodeFromRing(CQueueBuffer* ring, CMp3Encoder* encoder, BYTE (&block)[kPumpBlockBytes])
-{
-    const int count = ring ? ring->Read(block, kPumpBlockBytes) : 0;
-    if (count > 0) {
-        WAVEHDR header = {};
-        header.lpData = reinterpret_cast<LPSTR>(block);
-        header.dwBytesRecorded = static_cast<DWORD>(count);
-        if (!encoder->EncodeBuffer(&header))
-            return -1;
-    }
-    return count;
-}
-
-// Builds the recording graph from the devices chosen in the map. A build that failed lets go
-// of the devices bound for it and of the mixer, if it was made, so that the next fresh start
-// builds again, as it does after a build that found no microphone.
-void BuildRecordingGraph(DSCaptureSession& session, IBaseFilter*& mixer, const DSDeviceMap& devices,
-                         const std::vector<std::unique_ptr<DeviceRecord>>& records)
+// Builds the recording graph from the devices chosen in the map: null when it was built,
+// else the text of the box that refuses the start. A build that failed lets go of the devices
+// bound for it and of the mixer, if it was made, so that the next fresh start builds again.
+const wchar_t* BuildRecordingGraph(DSCaptureSession& session, IBaseFilter*& mixer, const DSDeviceMap& devices,
+                                   const std::vector<std::unique_ptr<DeviceRecord>>& records)
 {
     const CaptureDeviceChoice choice = ChooseCaptureDevices(devices, records, g_osVersion.dwMajorVersion);
+    if (choice.microphone.IsEmpty())
+        return kNoMicrophoneText;
     session.BuildRecordingGraph(&mixer, &kRecordingFormat, 2, choice.microphone, choice.second);
     if (session.GetRecordingGraph())
-        return;
+        return nullptr;
     session.ReleaseRecordingGraph();
     if (mixer) {
         mixer->Release();
         mixer = nullptr;
     }
+    return kNoGraphText;
 }
 
 } // namespace
@@ -186,16 +189,29 @@ void CLarkdeckDlg::StartRecording()
         if (FAILED(hr)) {
             // A device that will not start (busy, say) records nothing: say so, rather than
             // show a recording that captures silence.
-            m_pCaptureSession->Stop();
-            CloseRecording(before);
+            AbandonStart(before);
             ShowGraphError(hr);
             return;
         }
     }
     m_bStopRecord = false;
-    if (fresh)
-        StartPump();
+    if (fresh) {
+        const DWORD pumpError = StartPump();
+        if (pumpError != ERROR_SUCCESS) {
+            // Without its pump nothing would reach the file.
+            AbandonStart(before);
+            ShowSystemError(pumpError);
+            return;
+        }
+    }
     SetState(STATE_RECORDING | STATE_RECORD_OPEN);
+}
+
+void CLarkdeckDlg::AbandonStart(int before)
+{
+    if (m_pCaptureSession)
+        m_pCaptureSession->Stop();
+    CloseRecording(before);
 }
 
 bool CLarkdeckDlg::OpenRecording()
@@ -217,7 +233,10 @@ bool CLarkdeckDlg::OpenRecording()
         ShowSystemError(ERROR_NO_UNICODE_TRANSLATION);
         return false;
     }
-    if (!EnsureOutputFile(path))
+    // Nothing creates or empties the file until every check that can refuse the start has
+    // passed: a refused start leaves the file as it was.
+    bool existed = false;
+    if (!CheckOutputFile(path, &existed))
         return false;
 
     const DSDeviceMap devices = m_pCaptureSession ? m_pCaptureSession->GetEnumGraph()->GetDeviceMap() : DSDeviceMap();
@@ -225,21 +244,31 @@ bool CLarkdeckDlg::OpenRecording()
         AfxMessageBox(L"本机无可用录音设备");
         return false;
     }
+    const wchar_t* refusal = nullptr;
     if (!m_pMixer && m_pCaptureSession)
-        BuildRecordingGraph(*m_pCaptureSession, m_pMixer, devices, m_pDeviceList->records);
+        refusal = BuildRecordingGraph(*m_pCaptureSession, m_pMixer, devices, m_pDeviceList->records);
+    if (!refusal && !RecordingRing(m_pCaptureSession))
+        refusal = kNoGraphText;
+    if (refusal) {
+        AfxMessageBox(refusal);
+        return false;
+    }
 
-    m_pWriteProbe = OpenWriteProbe(ansiPath);
+    m_pWriteProbe = OpenWriteProbe(ansiPath, existed);
     if (!m_pWriteProbe)
         return false;
 
     const WAVEFORMATEX format = PcmWaveFormat(kRecordingFormat);
     if (!m_pMp3Encoder->Open(path, format)) {
         // Open has shown why, unless the encoder could never be used: then the box of its
-        // loading says it again. Nothing could be encoded, so nothing starts.
+        // loading says it again. Nothing could be encoded, so nothing starts, and a file that
+        // the probe created goes again.
         if (const wchar_t* loadError = m_pMp3Encoder->LoadError())
             AfxMessageBox(loadError);
         fclose(m_pWriteProbe);
         m_pWriteProbe = nullptr;
+        if (!existed)
+            DeleteFileW(path);
         return false;
     }
     m_pMp3Encoder->m_InputFormat = format;
@@ -247,7 +276,7 @@ bool CLarkdeckDlg::OpenRecording()
     return true;
 }
 
-void CLarkdeckDlg::StartPump()
+DWORD CLarkdeckDlg::StartPump()
 {
     ++m_recordingNumber;
     m_pumpError.Empty();
@@ -257,10 +286,13 @@ void CLarkdeckDlg::StartPump()
     nsHelper::CNsLock token(&m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     token.Lock(-1);
     const HANDLE thread = CreateThread(nullptr, 0, &CLarkdeckDlg::RecordPumpThread, this, 0, nullptr);
-    if (thread)
-        CloseHandle(thread);
-    else
+    if (!thread) {
+        const DWORD error = GetLastError();
         token.Unlock();
+        return error != ERROR_SUCCESS ? error : ERROR_OUTOFMEMORY;
+    }
+    CloseHandle(thread);
+    return ERROR_SUCCESS;
 }
 
 void CLarkdeckDlg::PauseRecording()
@@ -296,8 +328,8 @@ void CLarkdeckDlg::StopRecording()
 
 void CLarkdeckDlg::WaitForPump()
 {
-    // No time-out needed: the pump shows no box and never waits on this thread; its turn is
-    // a read of the ring and one block's encoding, and it ends with the graph's Stop and the
+    // No time-out needed: the pump shows no box and never waits on this thread; it sees the
+    // stop flag between any two blocks it encodes, and it ends with the graph's Stop and the
     // encoding of what the ring still holds, at most its 200,000 bytes.
     nsHelper::CNsLock token(&m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     token.Lock(-1);
@@ -343,29 +375,25 @@ DWORD WINAPI CLarkdeckDlg::RecordPumpThread(LPVOID param)
     // The token was taken for this pump by StartPump; it is given back when the pump ends.
     nsHelper::CNsLock token(&window->m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     const int recordingNumber = window->m_recordingNumber;
-    bool failed = false;
-    BYTE block[kPumpBlockBytes];
-    while (!failed && !window->m_bStopRecord && !window->m_bClosing) {
-        failed = EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block) < 0;
-        if (!failed)
-            Sleep(kPumpSleepMs);
-    }
+    CQueueBuffer* const ring = RecordingRing(window->m_pCaptureSession);
+    CMp3Encoder* const encoder = window->m_pMp3Encoder;
+    EncoderPumpSteps steps;
+    steps.encode = [encoder](const WAVEHDR& block) { return encoder->EncodeBuffer(&block) != FALSE; };
+    steps.stopping = [window] { return window->m_bStopRecord || window->m_bClosing; };
+    steps.pause = [] { Sleep(kPumpSleepMs); };
+    bool failed = !RunEncoderPump(ring, steps);
     if (window->m_pCaptureSession)
         window->m_pCaptureSession->Stop();
     if (SUCCEEDED(com))
         CoUninitialize();
     // The graph delivers nothing more: what the ring still holds is the end of this take and
     // belongs in its file.
-    while (!failed) {
-        const int moved = EncodeFromRing(RecordingRing(window->m_pCaptureSession), window->m_pMp3Encoder, block);
-        failed = moved < 0;
-        if (moved <= 0)
-            break;
-    }
+    if (!failed)
+        failed = !DrainRing(ring, steps.encode, [] { return false; });
     if (failed) {
         // The first failure ends the recording; the UI thread ends it there and shows the
         // error. Posted before the token is given back, while the window surely exists.
-        window->m_pumpError = window->m_pMp3Encoder->TakeError();
+        window->m_pumpError = encoder->TakeError();
         ::PostMessageW(window->m_hWnd, WM_RECORDING_FAILED, static_cast<WPARAM>(recordingNumber), 0);
     }
     token.Unlock();

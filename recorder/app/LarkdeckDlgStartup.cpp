@@ -80,7 +80,9 @@ void CLarkdeckDlg::OnStartupPath()
     const CString path = m_startup->TakePath();
     m_currentFile = path;
     m_startupPath = path;
-    m_pathEdit.SetWindowText(path);
+    // A path the user typed before the proposal came is kept, as closing keeps it.
+    if (!m_pathEdit.SendMessage(EM_GETMODIFY))
+        m_pathEdit.SetWindowText(path);
 }
 
 void CLarkdeckDlg::OnStartupDone()

@@ -69,7 +69,7 @@ HRESULT DSCaptureSession::Run()
 {
     IMediaControl* pControl = RecordingGraphControl();
     if (!pControl)
-        return S_OK;
+        return E_UNEXPECTED;
     const HRESULT hr = pControl->Run();
     pControl->Release();
     return hr;

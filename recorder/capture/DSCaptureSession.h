@@ -47,7 +47,8 @@ public:
     }
 
     // IMediaControl on the recording graph; nothing without one. Run reports its result
-    // (S_OK without a graph): a device that cannot start must not pass for a recording.
+    // (E_UNEXPECTED without a graph): a device that cannot start, or a graph that is not
+    // there, must not pass for a recording.
     HRESULT Run();
     void Pause();
     void Stop();

@@ -28,9 +28,10 @@ const size_t kNoLine = static_cast<size_t>(-1);
 
 // The line that each item of a multiplexer control selects, one entry per item, as an index
 // into sources (the recording destination's source lines). An item's list text names its
-// line by id (dwParam1) wherever the driver gives it; an item without a list text naming one
-// of sources is taken by its place, the items being listed in the reverse order of the
-// source lines (the line whose source index is item count - 1 - item). A multiplexer of more
-// than kMultiplexerItems items is not read: none of its items selects a line.
+// line by id (dwParam1) wherever the driver gives it. When no item names one of sources, the
+// items are taken by their places, listed in the reverse order of the source lines (the line
+// whose source index is item count - 1 - item); when some do, each item that does not takes
+// one of the lines no item names, in the order the naming items follow. A multiplexer of
+// more than kMultiplexerItems items is not read: none of its items selects a line.
 std::vector<size_t> MultiplexerItemLines(HMIXER mixer, const MIXERCONTROLW& multiplexer,
                                          const std::vector<MIXERLINEW>& sources);

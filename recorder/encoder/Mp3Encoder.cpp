@@ -142,7 +142,16 @@ BOOL CMp3Encoder::Open(const wchar_t* path, WAVEFORMATEX format)
     m_hStream = stream;
     m_dwSamplesPerChunk = samplesPerChunk;
 
+    // The file is emptied last, once nothing else can fail: a refused start keeps what the
+    // file held.
     CloseOutputFile();
+    FreeOutputBuffer();
+    m_pOutputBuffer = new (std::nothrow) BYTE[outputBufferSize ? outputBufferSize : 1];
+    if (!m_pOutputBuffer) {
+        ShowError(L"Out of memory");
+        return FALSE;
+    }
+
     m_pOutputFile = CreateOutputFile(path);
     if (!m_pOutputFile) {
         CString text;
@@ -151,16 +160,6 @@ BOOL CMp3Encoder::Open(const wchar_t* path, WAVEFORMATEX format)
         return FALSE;
     }
     m_strFileName = path;
-
-    FreeOutputBuffer();
-    m_pOutputBuffer = new (std::nothrow) BYTE[outputBufferSize ? outputBufferSize : 1];
-    if (!m_pOutputBuffer) {
-        // Without a buffer nothing can be encoded into the file: leave it closed (and empty)
-        // rather than open with nowhere for the encoder to put its output.
-        CloseOutputFile();
-        ShowError(L"Out of memory");
-        return FALSE;
-    }
     return TRUE;
 }
 
@@ -229,8 +228,12 @@ void CMp3Encoder::Finish()
     DWORD tailBytes = 0;
     const BE_ERR result = m_beDeinitStream(m_hStream, m_pOutputBuffer, &tailBytes);
     if (result != 0) {
+        // The file lacks its end and gets no tag, as after a failed tail write; it is closed
+        // now rather than held open until a later Finish.
         CloseStream();
-        ShowErrorCode(L"beExitStream failed (%lu)", result);
+        FreeOutputBuffer();
+        CloseOutputFile();
+        ShowErrorCode(L"beExitStream failed (%lu)\n录音文件已关闭,最后一段录音没有写入。", result);
         return;
     }
     // The file stream still buffers the last bytes; a failure to push them out would otherwise

@@ -23,7 +23,8 @@ public:
 
     // Loads the library and its entry points once; reports a failure in a message box.
     BOOL LoadLame();
-    // Starts a stream for PCM of the given format and creates (or empties) the file at path.
+    // Starts a stream for PCM of the given format and creates (or empties) the file at path;
+    // the file is touched only once the stream and its buffer are there.
     BOOL Open(const wchar_t* path, WAVEFORMATEX format);
     // Encodes block->dwBytesRecorded bytes at block->lpData, chunk by chunk. FALSE when a
     // chunk failed; TakeError then gives the message for the user. Without an open stream
@@ -38,8 +39,8 @@ public:
     // the box at load time said it; null while it is usable.
     const wchar_t* LoadError() const { return m_loadError; }
     // Flushes the encoder, writes the tail, closes stream and file, then has the library
-    // write the info tag into the closed file. Does nothing when no file is open. A tail that
-    // cannot be written closes the file untagged.
+    // write the info tag into the closed file. Does nothing when no file is open. A flush that
+    // fails, or a tail that cannot be written, closes the file untagged.
     void Finish();
 
     // The PCM format fed in; the main window stores the format it opened the stream with.

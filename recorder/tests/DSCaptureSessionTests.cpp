@@ -179,8 +179,8 @@ TEST(CaptureSessionCom, SessionWithoutRecordingGraphEntersComAndLeavesItOnce)
                 EXPECT_NE(session.GetEnumGraph()->GetGraphBuilder(), nullptr);
                 EXPECT_EQ(session.GetRecordingGraph(), nullptr);
                 EXPECT_TRUE(session.GetDevices().empty());
-                // Nothing to run, pause or stop.
-                session.Run();
+                // Nothing to run, pause or stop: a Run does not pass for a running graph.
+                EXPECT_TRUE(FAILED(session.Run()));
                 session.Pause();
                 session.Stop();
             }

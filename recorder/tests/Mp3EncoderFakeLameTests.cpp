@@ -266,7 +266,9 @@ TEST_F(Mp3EncoderWithFakeLame, AnEncoderErrorClosesTheStreamAndKeepsWhatWasWritt
     EXPECT_EQ(TempFolder::Contents((m_folder / L"next.mp3")), Repeat('E', 100) + "TTTT");
 }
 
-TEST_F(Mp3EncoderWithFakeLame, AFailedFlushLeavesTheFileForTheNextFinish)
+// A flush that fails closes the file at once, untagged, as a failed tail write does, and the
+// box says so: the file is not left open for the next Finish.
+TEST_F(Mp3EncoderWithFakeLame, AFailedFlushClosesTheFileUntaggedAndSaysSo)
 {
     FakeLameBehaviour behaviour;
     behaviour.deinitError = 9;
@@ -279,13 +281,14 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedFlushLeavesTheFileForTheNextFinish)
     encoder.Finish();
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beDeinitStream",
                                                       "beCloseStream"}));
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"beExitStream failed (9)"});
-    EXPECT_FALSE(IsClosed(path));
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::wstring>{L"beExitStream failed (9)\n录音文件已关闭,最后一段录音没有写入。"});
+    EXPECT_TRUE(IsClosed(path));
+    EXPECT_EQ(TempFolder::Contents(path), Repeat('E', 100));
 
     encoder.Finish();
     EXPECT_EQ(Calls().size(), 4u);
-    EXPECT_TRUE(IsClosed(path));
-    EXPECT_EQ(TempFolder::Contents(path), Repeat('E', 100));
+    EXPECT_EQ(m_boxes.Texts().size(), 1u);
 }
 
 TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)

@@ -27,8 +27,8 @@ TEST(RecordingGraphWithoutMixerLibrary, BuildLeavesNoMixerNoGraphAndShowsNothing
     EXPECT_EQ(session.GetDevices()[0]->GetFriendlyName().str(), kTestMicrophone);
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(GetModuleHandleW(L"Crellan.dll"), nullptr);
-    // Without a graph there is nothing to run.
-    session.Run();
+    // Without a graph there is nothing to run, and Run does not say that it ran.
+    EXPECT_TRUE(FAILED(session.Run()));
     session.Pause();
     session.Stop();
 }

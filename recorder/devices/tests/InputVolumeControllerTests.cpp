@@ -155,7 +155,12 @@ TEST(CInputVolumeController, CurrentSourceIsTheLineTheMultiplexerSelects)
         {"a driver listing its items in source order: item 0 is the microphone", true, {1, 0, 0}, {1, 2, 3}, false,
          0, 1},
         {"items listed in no order: item 2 names the line-in", true, {0, 0, 1}, {3, 1, 2}, false, 1, 2},
-        {"an item whose list text names no line is taken by its place", true, {0, 1, 0}, {1, 0, 3}, false, 1, 2},
+        {"an item whose list text names no line selects the line no other item names", true, {0, 1, 0}, {1, 0, 3},
+         false, 1, 2},
+        {"items naming lines in source order but the last: the last is the CD", true, {0, 0, 1}, {1, 2, 0}, false, 2,
+         3},
+        {"items naming lines in source order but the first: the first is the microphone", true, {1, 0, 0}, {0, 2, 3},
+         false, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

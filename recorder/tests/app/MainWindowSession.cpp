@@ -39,11 +39,63 @@ LRESULT CALLBACK PostCloseOnInit(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+UINT TypeMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"LarkdeckTestTypeIntoPathBox");
+    return message;
+}
+
+// What TypedBeforeStartup types; one window at a time.
+std::wstring& TextToType()
+{
+    static std::wstring text;
+    return text;
+}
+
+// Queues the typing before the window's own WM_INITDIALOG handling starts its start-up worker.
+LRESULT CALLBACK PostTypingOnInit(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_INITDIALOG)
+        PostMessageW(sent->hwnd, TypeMessage(), 0, 0);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Types the text into the path box as keys do: the box gets the focus, its text is selected,
+// and each character arrives as WM_CHAR.
+LRESULT CALLBACK TypeWhenQueued(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* posted = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && posted->message == TypeMessage()) {
+        posted->message = WM_NULL;
+        const HWND box = GetDlgItem(posted->hwnd, IDC_SAVE_PATH);
+        SetFocus(box);
+        SendMessageW(box, EM_SETSEL, 0, -1);
+        for (wchar_t c : TextToType())
+            SendMessageW(box, WM_CHAR, c, 1);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 } // namespace
 
 MainWindowSession::MainWindowSession()
 {
     Start();
+    WaitOpened();
+}
+
+MainWindowSession::MainWindowSession(const TypedBeforeStartup& typed)
+    : m_closeBeforeStartup(typed.closedAtOnce), m_typeBeforeStartup(true)
+{
+    TextToType() = typed.text;
+    Start();
+    if (!typed.closedAtOnce)
+        WaitOpened();
+}
+
+void MainWindowSession::WaitOpened()
+{
     const DWORD start = GetTickCount();
     while (!m_window && GetTickCount() - start < 20000) {
         m_window = FindDialogOfThread(m_uiThreadId);
@@ -88,10 +140,17 @@ void MainWindowSession::UiThread()
         m_dialog = &dialog;
         const HHOOK closeHook =
             m_closeBeforeStartup ? SetWindowsHookExW(WH_CALLWNDPROC, &PostCloseOnInit, nullptr, m_uiThreadId) : nullptr;
+        // Installed after the close request's hook, so called before it: the typing is queued
+        // first.
+        const HHOOK queueTyping =
+            m_typeBeforeStartup ? SetWindowsHookExW(WH_CALLWNDPROC, &PostTypingOnInit, nullptr, m_uiThreadId) : nullptr;
+        const HHOOK typing =
+            m_typeBeforeStartup ? SetWindowsHookExW(WH_GETMESSAGE, &TypeWhenQueued, nullptr, m_uiThreadId) : nullptr;
         SetEvent(m_opened);
         dialog.DoModal();
-        if (closeHook)
-            UnhookWindowsHookEx(closeHook);
+        for (HHOOK hook : {closeHook, queueTyping, typing})
+            if (hook)
+                UnhookWindowsHookEx(hook);
     }
     m_dialog = nullptr;
     SetEvent(m_ended);

@@ -21,6 +21,16 @@ public:
     // when a busy machine starts the worker late. Close() waits for the end.
     struct ClosedBeforeStartup {};
     explicit MainWindowSession(ClosedBeforeStartup);
+    // Opens the window with text typed into its path box before the start-up worker's proposal
+    // reaches it: the typing is queued while the window is being made, ahead of anything the
+    // worker posts, and done as keys reaching the box once it exists. With closedAtOnce the
+    // close request follows the typing, so the window closes before the proposal arrives and
+    // Close() waits for the end.
+    struct TypedBeforeStartup {
+        std::wstring text;
+        bool closedAtOnce = false;
+    };
+    explicit MainWindowSession(const TypedBeforeStartup& typed);
     // Closes the window if it is still open.
     ~MainWindowSession();
     MainWindowSession(const MainWindowSession&) = delete;
@@ -64,6 +74,7 @@ public:
 
 private:
     void Start();
+    void WaitOpened();
     void Run(const std::function<void()>& fn);
     void UiThread();
     static LRESULT CALLBACK RunHook(int code, WPARAM wParam, LPARAM lParam);
@@ -77,4 +88,5 @@ private:
     HHOOK m_hook = nullptr;
     bool m_closed = false;
     bool m_closeBeforeStartup = false;
+    bool m_typeBeforeStartup = false;
 };

@@ -204,27 +204,36 @@ TEST(Shutdown, ClosingBeforeStartupProposedAPathLeavesCfgIniAsItWas)
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-// A path typed over the placeholder before the start-up worker proposed one is saved at close.
-// The window is put back into that moment after its start-up, which otherwise wins the race.
-TEST(Shutdown, ClosingBeforeStartupProposedAPathSavesWhatTheUserTyped)
+// A path typed over the placeholder before the start-up worker's proposal arrives is saved at
+// close, whether the window closes before the proposal comes or after it; a proposal that
+// comes keeps the typed path in the box.
+TEST(Shutdown, APathTypedBeforeTheStartupProposalArrivesIsKeptAndSaved)
 {
     MessageBoxRecorder boxes;
     TempFolder folder;
     const std::wstring saved = folder / L"a.mp3";
     TempFolder::Write(saved, "audio");
     const std::wstring typed = folder / L"typed.mp3";
-    ProgramFolderFiles files;
-    ProgramFolderFiles::WriteCfg(Cfg(Length(folder.Path()), folder.Path(), "5", L"a.mp3"));
-    MainWindowSession window;
-    ASSERT_EQ(OpenAndRead(window).pathBox, saved);
-    window.OnUi([&] {
-        window.Dialog().m_startupPath.Empty();
-        // Typing sets the box's modify flag; setting its text does not.
-        window.Dialog().m_pathEdit.SetWindowText(typed.c_str());
-        window.Dialog().m_pathEdit.SendMessage(EM_SETMODIFY, TRUE);
-    });
-    ASSERT_TRUE(window.Close());
-    EXPECT_EQ(ProgramFolderFiles::CfgLines(), WrittenLines(folder.Path(), L"typed.mp3"));
+    const struct {
+        const char* what;
+        bool closedAtOnce;
+    } cases[] = {
+        {"closed before the proposal arrives", true},
+        {"closed after the proposal arrived", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFiles files;
+        ProgramFolderFiles::WriteCfg(Cfg(Length(folder.Path()), folder.Path(), "5", L"a.mp3"));
+        MainWindowSession window{MainWindowSession::TypedBeforeStartup{typed, c.closedAtOnce}};
+        if (!c.closedAtOnce) {
+            const StartupView view = OpenAndRead(window);
+            EXPECT_EQ(view.pathBox, typed);
+            EXPECT_EQ(view.startupPath, saved);
+        }
+        ASSERT_TRUE(window.Close());
+        EXPECT_EQ(ProgramFolderFiles::CfgLines(), WrittenLines(folder.Path(), L"typed.mp3"));
+    }
     EXPECT_TRUE(boxes.Texts().empty());
 }
 

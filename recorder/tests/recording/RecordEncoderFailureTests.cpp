@@ -1,6 +1,7 @@
 // A fresh Record whose MP3 stream cannot be opened: the encoder's own box appears and no
-// recording starts, since nothing could reach the file. Run beside a stand-in "lame_enc.dll"
-// that fails as the test tells it to.
+// recording starts, since nothing could reach the file, and the file at the path is left as
+// it was. A Stop whose encoder cannot flush the stream: the file is closed all the same, and
+// the box says so. Run beside a stand-in "lame_enc.dll" that fails as the test tells it to.
 
 #include <gtest/gtest.h>
 
@@ -9,34 +10,97 @@
 #include "RecordingWindow.h"
 #include "TempFolder.h"
 
-TEST(RecordEncoderFailure, TheEncodersBoxAppearsAndNothingStarts)
+namespace {
+
+// The stand-in as the window loads it, with its behaviour set by the test first.
+class RecordWithFakeLame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Held by the test too, so that its behaviour is set before the window loads it.
+        m_lame = LoadLibraryW(L"lame_enc.dll");
+        ASSERT_NE(m_lame, nullptr);
+        m_reset = reinterpret_cast<FAKELAME_RESET>(reinterpret_cast<void (*)()>(GetProcAddress(m_lame, "FakeLame_Reset")));
+        ASSERT_NE(m_reset, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_lame)
+            FreeLibrary(m_lame);
+    }
+    void Behave(const FakeLameBehaviour& behaviour) { m_reset(&behaviour); }
+
+    HMODULE m_lame = nullptr;
+    FAKELAME_RESET m_reset = nullptr;
+    MessageBoxRecorder m_boxes;
+    TempFolder m_folder;
+};
+
+// True when no one has the file open: it opens without sharing, and it can be deleted.
+bool IsClosed(const std::wstring& path)
 {
-    // Held by the test too, so that its behaviour is set before the window loads it.
-    const HMODULE lame = LoadLibraryW(L"lame_enc.dll");
-    ASSERT_NE(lame, nullptr);
-    const auto reset =
-        reinterpret_cast<FAKELAME_RESET>(reinterpret_cast<void (*)()>(GetProcAddress(lame, "FakeLame_Reset")));
-    ASSERT_NE(reset, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+TEST_F(RecordWithFakeLame, TheEncodersBoxAppearsAndNothingStartsNorTouchesTheFile)
+{
     FakeLameBehaviour behaviour;
     behaviour.initError = 7;
-    reset(&behaviour);
-
-    MessageBoxRecorder boxes;
-    TempFolder folder;
-    const std::wstring path = folder / L"录音.mp3";
-    {
-        RecordingWindow window;
-        window.TypePath(path);
-        window.Record();
-        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Error opening encoding stream (7)"});
-        EXPECT_EQ(window.State(), 0);
-        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
-        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
-        const bool probeOpen = window.OnUi([&] { return window.Dialog().m_pWriteProbe != nullptr; });
-        EXPECT_FALSE(probeOpen);
+    Behave(behaviour);
+    const std::wstring earlier = m_folder / L"earlier.mp3";
+    TempFolder::Write(earlier, "earlier take");
+    const struct {
+        const char* what;
+        std::wstring path;
+        bool existed;
+    } cases[] = {
+        {"a new file", m_folder / L"录音.mp3", false},
+        {"an earlier take", earlier, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.Clear();
+        {
+            RecordingWindow window;
+            window.TypePath(c.path);
+            window.Record();
+            EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"Error opening encoding stream (7)"});
+            EXPECT_EQ(window.State(), 0);
+            EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
+            EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+            const bool probeOpen = window.OnUi([&] { return window.Dialog().m_pWriteProbe != nullptr; });
+            EXPECT_FALSE(probeOpen);
+        }
+        EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
+        if (c.existed) {
+            EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
+        }
+        EXPECT_EQ(m_boxes.Texts().size(), 1u);
     }
-    EXPECT_TRUE(TempFolder::Exists(path));
-    EXPECT_EQ(TempFolder::Contents(path), "");
-    EXPECT_EQ(boxes.Texts().size(), 1u);
-    FreeLibrary(lame);
 }
+
+// The flush at Stop fails: the box says that the file was closed without its end, and the
+// file is closed at once, not at the next Record or when the window closes.
+TEST_F(RecordWithFakeLame, AStopWhoseFlushFailsClosesTheFileAndSaysSo)
+{
+    FakeLameBehaviour behaviour;
+    behaviour.deinitError = 9;
+    Behave(behaviour);
+    const std::wstring path = m_folder / L"take.mp3";
+    RecordingWindow window;
+    window.TypePath(path);
+    window.Record();
+    ASSERT_EQ(window.State(), 0x06);
+    window.Keep(0.5);
+    window.Stop();
+    EXPECT_EQ(window.State(), 0x10);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"beExitStream failed (9)\n录音文件已关闭,最后一段录音没有写入。"});
+    EXPECT_TRUE(IsClosed(path));
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << GetLastError();
+}
+
+} // namespace

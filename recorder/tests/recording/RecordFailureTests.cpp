@@ -1,9 +1,13 @@
 // What a fresh Record does when it cannot record as asked: the output path cannot be created,
 // opened or written, is too long, or cannot be written through the ANSI code page exactly; no
-// microphone is found. Each shows exactly its box (the system's own text for file errors) or
-// nothing, and leaves the state word as the table of outcomes says.
+// microphone is found; there is no recording device; the encoder pump cannot start. Each
+// shows exactly its box (the system's own text for file and system errors) and leaves the
+// state word as it was; those refused before anything was opened leave the file at the path
+// as it was too.
 
 #include <gtest/gtest.h>
+
+#include <control.h>
 
 #include <string>
 
@@ -34,6 +38,81 @@ LONGLONG FileSize(const std::wstring& path)
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
         return -1;
     return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// While alive, the program's own calls of CreateThread fail for the encoder pump as on a
+// machine out of memory: the import of CreateThread in the program's module points at a
+// stand-in that refuses that one thread start and passes every other on.
+class PumpThreadsFail {
+public:
+    PumpThreadsFail()
+    {
+        s_real = reinterpret_cast<CreateThreadFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateThread")));
+        m_patched = Repoint(reinterpret_cast<void*>(s_real), reinterpret_cast<void*>(&CreateThreadUnlessPump));
+    }
+    ~PumpThreadsFail() { Repoint(reinterpret_cast<void*>(&CreateThreadUnlessPump), reinterpret_cast<void*>(s_real)); }
+    PumpThreadsFail(const PumpThreadsFail&) = delete;
+    PumpThreadsFail& operator=(const PumpThreadsFail&) = delete;
+    bool Patched() const { return m_patched; }
+
+private:
+    using CreateThreadFunction = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
+                                                 LPDWORD);
+
+    static HANDLE WINAPI CreateThreadUnlessPump(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack,
+                                                LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags, LPDWORD id)
+    {
+        if (start == &CLarkdeckDlg::RecordPumpThread) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        return s_real(attributes, stack, start, param, flags, id);
+    }
+
+    // Points every import slot of the program's module that holds `from` at `to`.
+    static bool Repoint(void* from, void* to)
+    {
+        auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
+        const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        bool repointed = false;
+        for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             imports.VirtualAddress && module->Name; ++module) {
+            for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk); slot->u1.Function;
+                 ++slot) {
+                if (reinterpret_cast<void*>(slot->u1.Function) != from)
+                    continue;
+                DWORD protection = 0;
+                VirtualProtect(&slot->u1.Function, sizeof(slot->u1.Function), PAGE_READWRITE, &protection);
+                slot->u1.Function = reinterpret_cast<ULONG_PTR>(to);
+                VirtualProtect(&slot->u1.Function, sizeof(slot->u1.Function), protection, &protection);
+                repointed = true;
+            }
+        }
+        return repointed;
+    }
+
+    static CreateThreadFunction s_real;
+    bool m_patched = false;
+};
+
+PumpThreadsFail::CreateThreadFunction PumpThreadsFail::s_real = nullptr;
+
+// The state of the recording graph, as its filter graph manager reports it; -1 without one.
+int GraphState(RecordingWindow& window)
+{
+    return window.OnUi([&] {
+        DSAudioGraph* graph = window.Dialog().m_pCaptureSession->GetRecordingGraph();
+        IMediaControl* control = nullptr;
+        if (!graph || !graph->GetGraphBuilder() ||
+            FAILED(graph->GetGraphBuilder()->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))))
+            return -1;
+        OAFilterState state = -1;
+        const HRESULT hr = control->GetState(5000, &state);
+        control->Release();
+        return hr == S_OK ? static_cast<int>(state) : -1;
+    });
 }
 
 } // namespace
@@ -117,10 +196,10 @@ TEST(RecordFailure, APathTheAnsiCodePageCannotCarryExactlyIsRefused)
     EXPECT_EQ(TempFolder::Contents(lookAlike), "earlier take");
 }
 
-// No recording device is microphone-only: no microphone is chosen, the graph gets no source
-// and is not kept, and the recording runs without capturing. The next Record tries the build
-// again.
-TEST(RecordFailure, WithoutAMicrophoneTheRecordingRunsWithoutCapturing)
+// No recording device is microphone-only: no microphone is chosen, so there is nothing to
+// record. Record says so and starts nothing: no graph, the state as it was, the path's file
+// as it was; the next Record looks for a microphone again.
+TEST(RecordFailure, WithoutAMicrophoneRecordIsRefusedAndTheFileLeftAsItWas)
 {
     ScriptedMixer mixer;
     ScriptedWaveIn card;
@@ -133,30 +212,69 @@ TEST(RecordFailure, WithoutAMicrophoneTheRecordingRunsWithoutCapturing)
 
     MessageBoxRecorder boxes;
     TempFolder folder;
+    const std::wstring earlier = folder / L"earlier.mp3";
+    TempFolder::Write(earlier, "earlier take");
+    const struct {
+        const char* what;
+        std::wstring path;
+    } cases[] = {
+        {"a new file", folder / L"first.mp3"},
+        {"an earlier take", earlier},
+        {"a new file, once more", folder / L"second.mp3"},
+    };
     RecordingWindow window;
-    for (const wchar_t* name : {L"first.mp3", L"second.mp3"}) {
-        SCOPED_TRACE(std::string(name, name + wcslen(name)));
-        const std::wstring path = folder / name;
-        window.TypePath(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        window.TypePath(c.path);
         window.Record();
-        EXPECT_EQ(window.State(), 0x06);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"没有找到麦克风,无法录音!"});
+        EXPECT_EQ(window.State(), 0);
+        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
+        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
         const bool graphless = window.OnUi([&] {
             return !window.Dialog().m_pMixer && !window.Dialog().m_pCaptureSession->GetRecordingGraph() &&
-                   window.Dialog().m_pCaptureSession->GetDevices().empty();
+                   window.Dialog().m_pCaptureSession->GetDevices().empty() && !window.Dialog().m_pWriteProbe;
         });
         EXPECT_TRUE(graphless);
-        window.Keep(1.0);
-        window.Stop();
-        EXPECT_EQ(window.State(), 0x10);
-        // The encoder's stream was opened and finished on a file that received no audio.
-        EXPECT_TRUE(TempFolder::Exists(path));
-        EXPECT_LT(FileSize(path), 2000);
     }
+    EXPECT_FALSE(TempFolder::Exists(folder / L"first.mp3"));
+    EXPECT_FALSE(TempFolder::Exists(folder / L"second.mp3"));
+    EXPECT_EQ(TempFolder::Contents(earlier), "earlier take");
+}
+
+// The encoder pump's thread cannot start: nothing would reach the file, so the recording does
+// not pass for running. The system's text is shown, the graph is stopped and the state is the
+// stopped one again; once threads start again, so does the next recording.
+TEST(RecordFailure, APumpThatCannotStartShowsTheSystemsTextAndStopsTheGraph)
+{
+    MessageBoxRecorder boxes;
+    TempFolder folder;
+    RecordingWindow window;
+    {
+        PumpThreadsFail noPump;
+        ASSERT_TRUE(noPump.Patched());
+        window.TypePath(folder / L"first.mp3");
+        window.Record();
+        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{SystemText(ERROR_NOT_ENOUGH_MEMORY)});
+        EXPECT_EQ(window.State(), 0);
+        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
+        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        EXPECT_EQ(GraphState(window), State_Stopped);
+    }
+    boxes.Clear();
+    window.TypePath(folder / L"second.mp3");
+    window.Record();
+    EXPECT_EQ(window.State(), 0x06);
+    EXPECT_EQ(GraphState(window), State_Running);
+    window.Keep(0.5);
+    window.Stop();
+    EXPECT_EQ(window.State(), 0x10);
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-// Run with the audio server out of reach: the machine has no audio capture device. The
-// output file is created, empty, and the box says so.
+// Run with the audio server out of reach: the machine has no audio capture device. The box
+// says so, and no output file is created.
 TEST(NoCaptureDevice, RecordSaysThatThereIsNoRecordingDevice)
 {
     MessageBoxRecorder boxes;
@@ -171,5 +289,5 @@ TEST(NoCaptureDevice, RecordSaysThatThereIsNoRecordingDevice)
     window.Record();
     EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"本机无可用录音设备"});
     EXPECT_EQ(window.State(), 0);
-    EXPECT_EQ(FileSize(path), 0);
+    EXPECT_FALSE(TempFolder::Exists(path));
 }

@@ -1,5 +1,6 @@
 // Boxes that the user has not answered yet, held open by the test where a box answered at
-// once would hide a fault: a second Record click while the graph build's box is open, and a
+// once would hide a fault: a second Record click while the graph build's box is open (the
+// build then fails, and the start is refused with a box of its own), and a
 // write error while a recording runs, which must not leave a box on the encoder pump's thread
 // for Stop or the close to wait behind.
 
@@ -18,6 +19,8 @@
 namespace {
 
 const wchar_t kChainCaption[] = L"DSGraph::BuildAudioMixerChain";
+// What the window says after a build that left no recording graph.
+const wchar_t kRefusedText[] = L"无法连接录音设备,录音没有开始!";
 // Long enough for a loaded machine, short beside a window that never closes.
 const DWORD kCloseBound = 20000;
 
@@ -29,6 +32,18 @@ HRESULT CallCaptureServer(const char* entry)
     const auto call = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
         reinterpret_cast<void (*)()>(GetProcAddress(server, entry)));
     return call ? call() : E_FAIL;
+}
+
+// Waits until count boxes have been shown; false after timeoutMs.
+bool WaitForBoxes(const HeldMessageBox& boxes, size_t count, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (boxes.Texts().size() < count) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
 }
 
 // The capture test server's filters are audio capture devices while a test runs; the
@@ -77,12 +92,15 @@ TEST_F(UnconnectableMicrophone, RecordWhileTheBuildsBoxIsOpenDoesNotStartOverIt)
     EXPECT_EQ(window.State(), 0);
 
     boxes.Release();
-    EXPECT_TRUE(window.WaitOnUi([&] { return window.Dialog().m_state == 0x06; }, 30000));
-    EXPECT_EQ(boxes.Texts().size(), 1u);
-    // The graph was dropped after the mixer was made; the mixer went with it.
+    EXPECT_TRUE(WaitForBoxes(boxes, 2, 30000));
+    // The graph was dropped after the mixer was made; the mixer went with it, and the start
+    // was refused after the build's own box.
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, kChainCaption);
+    EXPECT_EQ(boxes.Texts()[1], kRefusedText);
     EXPECT_FALSE(GraphBuilt(window));
-    window.Stop();
-    EXPECT_EQ(window.State(), 0x10);
+    EXPECT_EQ(window.State(), 0);
+    EXPECT_FALSE(TempFolder::Exists(m_folder / L"first.mp3"));
     EXPECT_TRUE(window.Close(kCloseBound));
 }
 
@@ -95,12 +113,12 @@ TEST_F(UnconnectableMicrophone, TheNextFreshStartBuildsAgainAfterAFailedBuild)
         const size_t before = boxes.Texts().size();
         window.TypePath(m_folder / name);
         window.Record();
-        ASSERT_EQ(boxes.Texts().size(), before + 1) << "no build was tried";
-        EXPECT_EQ(boxes.Boxes().back().caption, kChainCaption);
-        EXPECT_EQ(window.State(), 0x06);
+        ASSERT_EQ(boxes.Texts().size(), before + 2) << "no build was tried, or nothing refused the start";
+        EXPECT_EQ(boxes.Boxes()[before].caption, kChainCaption);
+        EXPECT_EQ(boxes.Texts().back(), kRefusedText);
+        EXPECT_EQ(window.State(), 0);
         EXPECT_FALSE(GraphBuilt(window));
-        window.Stop();
-        EXPECT_EQ(window.State(), 0x10);
+        EXPECT_FALSE(TempFolder::Exists(m_folder / name));
     }
 }
 
