@@ -31,6 +31,9 @@ const int kGraphErrorTextLength = 160;
 // Bytes the pump takes from the ring per turn, and its pause between turns.
 const int kPumpBlockBytes = 4096;
 const DWORD kPumpSleepMs = 1;
+// How long Stop lets the graph catch up with its click: the capture is under way in the
+// devices for about 100 ms under Wine. A device that delivers later leaves the take short.
+const DWORD kStopCatchUpMs = 1000;
 
 void ShowSystemError(DWORD error)
 {
@@ -115,12 +118,21 @@ void KeepCapture(DSCaptureSession* session, bool keeping)
         session->GetRecordingGraph()->GetGrabberCallback().SetKeeping(keeping);
 }
 
-// Drops what the ring holds: a fresh recording starts with nothing of an earlier one.
-void EmptyRing(CQueueBuffer* ring)
+// The take's clock starts as its graph is run: what the graph delivers stands for the time
+// since then.
+void StartTakeClock(DSCaptureSession* session)
 {
-    BYTE block[kPumpBlockBytes];
-    while (ring && ring->Read(block, kPumpBlockBytes) > 0)
-        continue;
+    const WAVEFORMATEX format = PcmWaveFormat(kRecordingFormat);
+    if (session && session->GetRecordingGraph())
+        session->GetRecordingGraph()->GetGrabberCallback().StartClock(format.nAvgBytesPerSec, format.nBlockAlign);
+}
+
+// Keeps running until the graph has delivered what its devices captured up to now, and keeps
+// nothing captured later.
+void CatchUpWithTheClick(DSCaptureSession* session)
+{
+    if (session && session->GetRecordingGraph())
+        session->GetRecordingGraph()->GetGrabberCallback().KeepUntilNow(kStopCatchUpMs);
 }
 
 // Moves one block of PCM from the ring into the encoder; the count moved, 0 when the ring is
@@ -138,21 +150,30 @@ int EncodeFromRing(CQueueBuffer* ring, CMp3Encoder* encoder, BYTE (&block)[kPump
     return count;
 }
 
-// Builds the recording graph from the devices chosen in the map. A build that failed lets go
-// of the devices bound for it and of the mixer, if it was made, so that the next fresh start
-// builds again, as it does after a build that found no microphone.
-void BuildRecordingGraph(DSCaptureSession& session, IBaseFilter*& mixer, const DSDeviceMap& devices,
-                         const std::vector<std::unique_ptr<DeviceRecord>>& records)
+// Lets go of the recording graph, its devices and the mixer.
+void DropRecordingGraph(DSCaptureSession& session, IBaseFilter*& mixer)
 {
-    const CaptureDeviceChoice choice = ChooseCaptureDevices(devices, records, g_osVersion.dwMajorVersion);
-    session.BuildRecordingGraph(&mixer, &kRecordingFormat, 2, choice.microphone, choice.second);
-    if (session.GetRecordingGraph())
-        return;
     session.ReleaseRecordingGraph();
     if (mixer) {
         mixer->Release();
         mixer = nullptr;
     }
+}
+
+// Builds the recording graph of a fresh take from the devices chosen in the map, in place of
+// the previous take's: an audio capture filter stopped and run again first hands over what its
+// device captured before the Stop (Wine's does), which would open the new take with the end
+// of the last one. Capture filters of its own start the take as the first take of a run
+// starts. A build that failed lets go of what it made, as after a build that found no
+// microphone.
+void BuildRecordingGraph(DSCaptureSession& session, IBaseFilter*& mixer, const DSDeviceMap& devices,
+                         const std::vector<std::unique_ptr<DeviceRecord>>& records)
+{
+    DropRecordingGraph(session, mixer);
+    const CaptureDeviceChoice choice = ChooseCaptureDevices(devices, records, g_osVersion.dwMajorVersion);
+    session.BuildRecordingGraph(&mixer, &kRecordingFormat, 2, choice.microphone, choice.second);
+    if (!session.GetRecordingGraph())
+        DropRecordingGraph(session, mixer);
 }
 
 } // namespace
@@ -177,11 +198,10 @@ void CLarkdeckDlg::StartRecording()
     const bool fresh = !(before & STATE_RECORD_OPEN);
     if (fresh && !OpenRecording())
         return;
-    if (fresh)
-        EmptyRing(RecordingRing(m_pCaptureSession));
     KeepCapture(m_pCaptureSession, true);
     // A resume finds the graph running (see PauseRecording).
     if (fresh && m_pCaptureSession) {
+        StartTakeClock(m_pCaptureSession);
         const HRESULT hr = m_pCaptureSession->Run();
         if (FAILED(hr)) {
             // A device that will not start (busy, say) records nothing: say so, rather than
@@ -225,7 +245,7 @@ bool CLarkdeckDlg::OpenRecording()
         AfxMessageBox(L"本机无可用录音设备");
         return false;
     }
-    if (!m_pMixer && m_pCaptureSession)
+    if (m_pCaptureSession)
         BuildRecordingGraph(*m_pCaptureSession, m_pMixer, devices, m_pDeviceList->records);
 
     m_pWriteProbe = OpenWriteProbe(ansiPath);
@@ -281,6 +301,10 @@ void CLarkdeckDlg::OnStopRecord()
     const int s = m_state;
     if (!(s & (STATE_RECORDING | STATE_RECORD_PAUSED)))
         return;
+    // What was captured before the click is still on its way through the devices; a paused
+    // take keeps nothing of it.
+    if (s & STATE_RECORDING)
+        CatchUpWithTheClick(m_pCaptureSession);
     StopRecording();
     ShowPumpError();
 }
