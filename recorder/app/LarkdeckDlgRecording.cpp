@@ -34,6 +34,9 @@ const DWORD kPumpSleepMs = 1;
 // Why a fresh start is refused when there is no recording graph to run.
 const wchar_t kNoMicrophoneText[] = L"没有找到麦克风,无法录音!";
 const wchar_t kNoGraphText[] = L"无法连接录音设备,录音没有开始!";
+// How long Stop lets the graph catch up with its click: the capture is under way in the
+// devices for about 100 ms under Wine. A device that delivers later leaves the take short.
+const DWORD kStopCatchUpMs = 1000;
 
 void ShowSystemError(DWORD error)
 {
@@ -130,31 +133,50 @@ void KeepCapture(DSCaptureSession* session, bool keeping)
         session->GetRecordingGraph()->GetGrabberCallback().SetKeeping(keeping);
 }
 
-// Drops what the ring holds: a fresh recording starts with nothing of an earlier one.
-void EmptyRing(CQueueBuffer* ring)
+// The take's clock starts as its graph is run: what the graph delivers stands for the time
+// since then.
+void StartTakeClock(DSCaptureSession* session)
 {
-    BYTE block[kPumpBlockBytes];
-    while (ring && ring->Read(block, kPumpBlockBytes) > 0)
-        continue;
+    const WAVEFORMATEX format = PcmWaveFormat(kRecordingFormat);
+    if (session && session->GetRecordingGraph())
+        session->GetRecordingGraph()->GetGrabberCallback().StartClock(format.nAvgBytesPerSec, format.nBlockAlign);
 }
 
-// Builds the recording graph from the devices chosen in the map: null when it was built,
-// else the text of the box that refuses the start. A build that failed lets go of the devices
-// bound for it and of the mixer, if it was made, so that the next fresh start builds again.
+// Keeps running until the graph has delivered what its devices captured up to now, and keeps
+// nothing captured later.
+void CatchUpWithTheClick(DSCaptureSession* session)
+{
+    if (session && session->GetRecordingGraph())
+        session->GetRecordingGraph()->GetGrabberCallback().KeepUntilNow(kStopCatchUpMs);
+}
+
+// Lets go of the recording graph, its devices and the mixer.
+void DropRecordingGraph(DSCaptureSession& session, IBaseFilter*& mixer)
+{
+    session.ReleaseRecordingGraph();
+    if (mixer) {
+        mixer->Release();
+        mixer = nullptr;
+    }
+}
+
+// Builds the recording graph of a fresh take from the devices chosen in the map, in place of
+// the previous take's: an audio capture filter stopped and run again first hands over what its
+// device captured before the Stop (Wine's does), which would open the new take with the end
+// of the last one. Capture filters of its own start the take as the first take of a run
+// starts. Null when it was built, else the text of the box that refuses the start; a build
+// that failed lets go of what it made, so that the next fresh start builds again.
 const wchar_t* BuildRecordingGraph(DSCaptureSession& session, IBaseFilter*& mixer, const DSDeviceMap& devices,
                                    const std::vector<std::unique_ptr<DeviceRecord>>& records)
 {
+    DropRecordingGraph(session, mixer);
     const CaptureDeviceChoice choice = ChooseCaptureDevices(devices, records, g_osVersion.dwMajorVersion);
     if (choice.microphone.IsEmpty())
         return kNoMicrophoneText;
     session.BuildRecordingGraph(&mixer, &kRecordingFormat, 2, choice.microphone, choice.second);
     if (session.GetRecordingGraph())
         return nullptr;
-    session.ReleaseRecordingGraph();
-    if (mixer) {
-        mixer->Release();
-        mixer = nullptr;
-    }
+    DropRecordingGraph(session, mixer);
     return kNoGraphText;
 }
 
@@ -180,11 +202,10 @@ void CLarkdeckDlg::StartRecording()
     const bool fresh = !(before & STATE_RECORD_OPEN);
     if (fresh && !OpenRecording())
         return;
-    if (fresh)
-        EmptyRing(RecordingRing(m_pCaptureSession));
     KeepCapture(m_pCaptureSession, true);
     // A resume finds the graph running (see PauseRecording).
     if (fresh && m_pCaptureSession) {
+        StartTakeClock(m_pCaptureSession);
         const HRESULT hr = m_pCaptureSession->Run();
         if (FAILED(hr)) {
             // A device that will not start (busy, say) records nothing: say so, rather than
@@ -245,7 +266,7 @@ bool CLarkdeckDlg::OpenRecording()
         return false;
     }
     const wchar_t* refusal = nullptr;
-    if (!m_pMixer && m_pCaptureSession)
+    if (m_pCaptureSession)
         refusal = BuildRecordingGraph(*m_pCaptureSession, m_pMixer, devices, m_pDeviceList->records);
     if (!refusal && !RecordingRing(m_pCaptureSession))
         refusal = kNoGraphText;
@@ -313,6 +334,10 @@ void CLarkdeckDlg::OnStopRecord()
     const int s = m_state;
     if (!(s & (STATE_RECORDING | STATE_RECORD_PAUSED)))
         return;
+    // What was captured before the click is still on its way through the devices; a paused
+    // take keeps nothing of it.
+    if (s & STATE_RECORDING)
+        CatchUpWithTheClick(m_pCaptureSession);
     StopRecording();
     ShowPumpError();
 }

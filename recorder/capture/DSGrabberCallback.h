@@ -29,6 +29,14 @@ public:
     // once SetKeeping(false) has returned, nothing more reaches the ring. Keeping at first.
     void SetKeeping(bool keeping);
 
+    // The take's clock: from this call on, what the graph delivers is counted, its bytes
+    // standing for the time since the call at bytesPerSecond. Called as the graph is run.
+    void StartClock(DWORD bytesPerSecond, WORD blockAlign);
+    // Keeps what the graph delivers up to the present moment of the take's clock, and drops
+    // what was captured later; then waits until the graph has delivered up to that moment,
+    // at most timeoutMs. False when it had not by then (what came keeps the take).
+    bool KeepUntilNow(DWORD timeoutMs);
+
     // The ring buffer the encoder pump reads.
     CQueueBuffer* GetQueueBuffer() const { return m_pQueueBuffer; }
 
@@ -36,4 +44,13 @@ private:
     CRITICAL_SECTION m_csCallback;
     CQueueBuffer* m_pQueueBuffer;
     bool m_bKeeping;
+    // The take's clock, all under the callback lock: its start (performance counter), the
+    // bytes delivered since, the count beyond which nothing is kept (-1: no end yet), and
+    // the signal that the delivered count has reached it.
+    LARGE_INTEGER m_clockStart;
+    DWORD m_bytesPerSecond;
+    WORD m_blockAlign;
+    LONGLONG m_delivered;
+    LONGLONG m_keepLimit;
+    CONDITION_VARIABLE m_limitReached;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include <strmif.h>
@@ -97,6 +99,131 @@ TEST(DSGrabberCallback, BuffersHandedOverWhileNotKeepingAreDropped)
     out.resize(static_cast<size_t>(callback.GetQueueBuffer()->Read(out.data(), static_cast<int>(out.size()))));
     const std::vector<BYTE> kept = {1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5};
     EXPECT_EQ(out, kept);
+}
+
+double Seconds()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+const DWORD kBytesPerSecond = 176400;
+const WORD kFrameBytes = 4;
+// One capture buffer: 1323 frames.
+const size_t kBufferBytes = 5292;
+
+// The bytes of the ring, oldest first.
+std::vector<BYTE> Drain(DSGrabberCallback& callback)
+{
+    std::vector<BYTE> out(DSGrabberCallback::kRingBufferSize);
+    out.resize(static_cast<size_t>(callback.GetQueueBuffer()->Read(out.data(), static_cast<int>(out.size()))));
+    return out;
+}
+
+// Byte n of the delivered stream, whatever the buffer it came in.
+BYTE StreamByte(size_t n)
+{
+    return static_cast<BYTE>(n * 7 + n / 251);
+}
+
+void Deliver(DSGrabberCallback& callback, size_t from, size_t count)
+{
+    std::vector<BYTE> pcm(count);
+    for (size_t n = 0; n < count; ++n)
+        pcm[n] = StreamByte(from + n);
+    ASSERT_EQ(callback.BufferCB(0.0, pcm.data(), static_cast<long>(count)), S_OK);
+}
+
+// The ring holds the stream from its first byte up to a moment of the take's clock that lay
+// between `earliest` and `latest` seconds after its start, cut at a whole frame.
+void ExpectStreamUpTo(const std::vector<BYTE>& kept, double earliest, double latest)
+{
+    EXPECT_EQ(kept.size() % kFrameBytes, 0u);
+    EXPECT_GE(static_cast<double>(kept.size()), earliest * kBytesPerSecond - kFrameBytes);
+    EXPECT_LE(static_cast<double>(kept.size()), latest * kBytesPerSecond);
+    for (size_t n = 0; n < kept.size(); ++n)
+        ASSERT_EQ(kept[n], StreamByte(n)) << "byte " << n;
+}
+
+// Stop: what the graph delivers is kept up to the moment of the click by the take's clock,
+// and what it delivers later is dropped. A new take's clock keeps everything again.
+TEST(DSGrabberCallback, KeepsWhatWasDeliveredUpToTheMomentOfTheStopAndNoMore)
+{
+    DSGrabberCallback callback;
+    const double beforeStart = Seconds();
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    const double afterStart = Seconds();
+    Sleep(100);
+    const double beforeStop = Seconds();
+    // Nothing delivered yet: a wait without time gives up at once.
+    EXPECT_FALSE(callback.KeepUntilNow(0));
+    const double afterStop = Seconds();
+
+    // Buffers past the moment, whatever it was on a slow machine; within the ring's size.
+    const size_t past = static_cast<size_t>((afterStop - beforeStart) * kBytesPerSecond) + 2 * kBufferBytes;
+    ASSERT_LT(past, static_cast<size_t>(DSGrabberCallback::kRingBufferSize)) << "the machine stalled";
+    for (size_t at = 0; at < past; at += kBufferBytes)
+        Deliver(callback, at, kBufferBytes);
+    EXPECT_TRUE(callback.KeepUntilNow(0));
+    ExpectStreamUpTo(Drain(callback), beforeStop - afterStart, afterStop - beforeStart);
+
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    Deliver(callback, 0, kBufferBytes);
+    EXPECT_EQ(Drain(callback).size(), kBufferBytes);
+}
+
+// Stop while the capture is still under way: the wait ends once the graph, delivering a
+// tenth of a second behind the clock, has caught up with the moment of the click.
+TEST(DSGrabberCallback, StopWaitsUntilTheGraphHasDeliveredUpToItsMoment)
+{
+    DSGrabberCallback callback;
+    const double beforeStart = Seconds();
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    const double afterStart = Seconds();
+    const double latency = 0.1;
+    std::atomic<bool> ending(false);
+    std::atomic<size_t> delivered(0);
+    HANDLE underWay = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread graph([&] {
+        // Bounded: it ends when told, or after ten seconds by the clock.
+        while (!ending && Seconds() - afterStart < 10) {
+            const size_t at = delivered;
+            if ((Seconds() - afterStart - latency) * kBytesPerSecond >= at + kBufferBytes) {
+                Deliver(callback, at, kBufferBytes);
+                delivered = at + kBufferBytes;
+                SetEvent(underWay);
+            }
+            Sleep(1);
+        }
+    });
+    ASSERT_EQ(WaitForSingleObject(underWay, 10000), WAIT_OBJECT_0);
+    const double beforeStop = Seconds();
+    const bool caughtUp = callback.KeepUntilNow(10000);
+    const size_t deliveredThen = delivered;
+    const double afterStop = Seconds();
+    ending = true;
+    graph.join();
+    CloseHandle(underWay);
+
+    EXPECT_TRUE(caughtUp);
+    const std::vector<BYTE> kept = Drain(callback);
+    EXPECT_GE(deliveredThen, kept.size());
+    ExpectStreamUpTo(kept, beforeStop - afterStart, afterStop - beforeStart);
+}
+
+// A graph that delivers nothing more does not hold Stop past its bound.
+TEST(DSGrabberCallback, StopGivesUpOnAGraphThatDeliversNothing)
+{
+    DSGrabberCallback callback;
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    Deliver(callback, 0, kBufferBytes);
+    Sleep(100);
+    const double before = Seconds();
+    EXPECT_FALSE(callback.KeepUntilNow(200));
+    EXPECT_GE(Seconds() - before, 0.15);
+    EXPECT_EQ(Drain(callback).size(), kBufferBytes);
 }
 
 } // namespace

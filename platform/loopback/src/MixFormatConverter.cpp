@@ -77,13 +77,15 @@ void SpeakerGains(DWORD speaker, float* left, float* right)
     }
 }
 
-// Rounded to 16 bits; beyond full scale clips, and a value that is no number is silence.
+// Rounded to 16 bits at the scale samples are read with (full scale 32768), so a 16-bit
+// value read goes out unchanged; beyond full scale clips (+1 to 32767), and a value that is
+// no number is silence.
 short ToPcm16(float value)
 {
     if (!(value == value)) {
         return 0;
     }
-    return static_cast<short>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
+    return static_cast<short>(std::lround(std::clamp(value * 32768.0f, -32768.0f, 32767.0f)));
 }
 
 // A float sample as the mix carries it: no number reads as silence, and anything beyond

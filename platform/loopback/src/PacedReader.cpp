@@ -1,6 +1,7 @@
 #include "PacedReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -18,6 +19,8 @@ const double kSmoothingSeconds = 10;
 const double kPacePerFrame = 0.5e-6;
 // Sound cards are within 100 ppm or so; this much and no more is followed.
 const double kLargestCorrection = 500e-6;
+// While the first buffer is held, the FIFO is looked at this often.
+const DWORD kHoldPollMs = 2;
 
 } // namespace
 
@@ -35,6 +38,7 @@ void PacedReader::Start(ULONGLONG framesSoFar, size_t framesPerBuffer)
 {
     m_pacer.Start(framesSoFar);
     m_framesPerBuffer = std::max<size_t>(1, framesPerBuffer);
+    m_holding = true;
     m_gathering = true;
     ForgetMark();
 }
@@ -47,13 +51,34 @@ void PacedReader::ForgetMark()
     m_learntFrames = 0;
 }
 
+bool PacedReader::CushionGathered(size_t frames) const
+{
+    return m_pFifo->Frames() >= frames + kCushionFrames;
+}
+
 DWORD PacedReader::MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const
 {
-    return m_pacer.MillisecondsUntil(framesSoFar + m_framesPerBuffer);
+    const ULONGLONG next = framesSoFar + m_framesPerBuffer;
+    const DWORD wait = m_pacer.MillisecondsUntil(next);
+    if (!m_holding || wait > 0 || CushionGathered(m_framesPerBuffer)) {
+        return wait;
+    }
+    const double holdLeft = kLongestHoldSeconds + m_pacer.SecondsUntil(next);
+    if (holdLeft <= 0) {
+        return 0;
+    }
+    return std::min(kHoldPollMs, static_cast<DWORD>(std::ceil(holdLeft * 1000.0)));
 }
 
 size_t PacedReader::Fill(short* values, size_t frames, ULONGLONG framesSoFar)
 {
+    if (m_holding) {
+        m_holding = false;
+        if (CushionGathered(frames)) {
+            // The held buffer leaves now, and the ones after it a buffer's time apart.
+            m_pacer.PostponeTo(framesSoFar + frames);
+        }
+    }
     const size_t fill = m_pFifo->Frames();
     size_t taken = 0;
     if (!m_gathering || fill >= frames + kCushionFrames) {

@@ -1,8 +1,14 @@
 #pragma once
 // The delivery side of the FIFO: when the next buffer falls due, and what it holds. A buffer
-// takes the FIFO's oldest frames; after running dry (and at every start) it is silence until
-// the FIFO holds a buffer plus a small cushion again, so that packets arriving a little late
-// do not punch a hole into every buffer.
+// takes the FIFO's oldest frames; after running dry it is silence until the FIFO holds a
+// buffer plus a small cushion again, so that packets arriving a little late do not punch a
+// hole into every buffer.
+//
+// At every start the first buffer is held back instead while that cushion gathers, and the
+// delivery clock then counts from the moment it leaves: a receiver that pairs this stream's
+// buffers with another's by arrival would otherwise hear everything captured shifted behind
+// by the silent buffers sent meanwhile. An output that gives nothing at all is not waited for
+// long: past the hold's bound the buffers leave on the clock from the start, as silence.
 //
 // The delivery clock and the sound card's clock never run at quite the same rate (tens of
 // parts per million apart), so over an hour the FIFO would slowly fill up or run dry. The
@@ -25,27 +31,35 @@ public:
     // The delivery clock starts now at the given frame count, with buffers of framesPerBuffer,
     // gathering its cushion first.
     void Start(ULONGLONG framesSoFar, size_t framesPerBuffer);
-    // Milliseconds until the buffer that follows framesSoFar falls due (0 when it may go now).
+    // Milliseconds until the buffer that follows framesSoFar falls due (0 when it may go now);
+    // while the first buffer is held, how long to wait before asking again.
     DWORD MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const;
     // Fills the buffer that follows framesSoFar: the FIFO's frames, or silence while the
     // cushion is gathered or where the FIFO ran dry. Returns how many frames came from the FIFO.
+    // Filling the first buffer ends its hold.
     size_t Fill(short* values, size_t frames, ULONGLONG framesSoFar);
     // Delivery's pace against nominal (above 1 when the sound card runs fast).
     double Pace() const { return m_pacer.Pace(); }
 
     // Frames kept in hand beyond the buffer being filled.
     static constexpr size_t kCushionFrames = 1024;
+    // How long past its time the first buffer is held at most, waiting for its cushion: far
+    // beyond the few tens of milliseconds an endpoint takes to start, short enough that a
+    // receiver waiting for an output that plays nothing does not stall.
+    static constexpr double kLongestHoldSeconds = 0.5;
     // The FIFO's capacity for buffers of framesPerBuffer: room for two of them besides the
     // cushion, and for the endpoint's packets coming in bursts.
     static size_t FifoFramesFor(size_t framesPerBuffer);
 
 private:
+    bool CushionGathered(size_t frames) const;
     void FollowFill(size_t fill, size_t frames, ULONGLONG framesSoFar);
     void ForgetMark();
 
     PcmFrameFifo* m_pFifo;
     RealTimePacer m_pacer;
     size_t m_framesPerBuffer = 1;
+    bool m_holding = true; // the first buffer since Start has not left yet
     bool m_gathering = true;
     // While the mark is learnt: the fills seen and the frames delivered since gathering ended.
     double m_fillSum = 0;

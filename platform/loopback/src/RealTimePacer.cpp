@@ -36,8 +36,22 @@ DWORD RealTimePacer::MillisecondsUntil(ULONGLONG frames) const
     if (frames <= m_startFrames) {
         return 0;
     }
-    const double wait = DueAt(frames) - m_clock();
+    const double wait = SecondsUntil(frames);
     return wait <= 0 ? 0 : static_cast<DWORD>(std::ceil(wait * 1000.0));
+}
+
+double RealTimePacer::SecondsUntil(ULONGLONG frames) const
+{
+    return DueAt(frames) - m_clock();
+}
+
+void RealTimePacer::PostponeTo(ULONGLONG frames)
+{
+    const double now = m_clock();
+    if (DueAt(frames) < now) {
+        m_startSeconds = now;
+        m_startFrames = frames;
+    }
 }
 
 void RealTimePacer::SetPace(ULONGLONG frames, double factor)

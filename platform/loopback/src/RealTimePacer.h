@@ -20,6 +20,11 @@ public:
     void Start(ULONGLONG framesSoFar);
     // Milliseconds until the stream's frame count may reach `frames` (0 when it may now).
     DWORD MillisecondsUntil(ULONGLONG frames) const;
+    // Seconds until the stream's frame count may reach `frames` (below 0 once it has passed).
+    double SecondsUntil(ULONGLONG frames) const;
+    // When `frames` fell due before now, the whole schedule moves later so that they fall
+    // due now; the pace stays.
+    void PostponeTo(ULONGLONG frames);
     // From frame count `frames` on, frames fall due `factor` times as fast as nominal.
     void SetPace(ULONGLONG frames, double factor);
     double Pace() const { return m_pace; }

@@ -13,7 +13,9 @@
 
 namespace {
 
-const LoopbackCapture::Timing kTiming = {20, 300};
+// Giving up after a second: the first buffer's hold for its cushion has ended by then, so
+// silence flows while the capture tries again.
+const LoopbackCapture::Timing kTiming = {20, 1000};
 
 // Waits up to timeoutMs for an event of the code from the graph; its first parameter, or
 // S_OK when none came.

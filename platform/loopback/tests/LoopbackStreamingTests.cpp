@@ -10,6 +10,7 @@
 
 #include "GraphTesting.h"
 #include "LoopbackTesting.h"
+#include "PacedReader.h"
 #include "TestSink.h"
 
 namespace {
@@ -40,6 +41,17 @@ std::vector<short> Values(const std::vector<ReceivedSample>& samples, size_t fir
         values.insert(values.end(), begin, begin + samples[i].data.size() / 2);
     }
     return values;
+}
+
+// Pairs of neighbouring zero values in mono PCM: a tone has none, a hole or a buffer of
+// silence has many.
+long SilentPairs(const std::vector<short>& mono)
+{
+    long pairs = 0;
+    for (size_t i = 0; i + 1 < mono.size(); ++i) {
+        pairs += mono[i] == 0 && mono[i + 1] == 0;
+    }
+    return pairs;
 }
 
 class LoopbackStreamingTest : public ::testing::Test {
@@ -78,12 +90,13 @@ protected:
         QueryPerformanceCounter(&m_afterRun);
     }
 
-    // The source's clock starts somewhere inside Run, and a buffer leaves when the time of its
-    // last frame has passed: so many buffers have come by now, give or take a late one.
+    // The source's clock starts somewhere inside Run, the first buffer is held while its
+    // cushion gathers (for a bounded time), and a buffer leaves when the time of its last
+    // frame has passed: so many buffers have come by now, give or take a late one.
     void ExpectBuffersInRealTime(size_t buffers) const
     {
         const double most = Seconds(m_beforeRun) * kFramesPerSecond / kBufferFrames;
-        const double least = Seconds(m_afterRun) * kFramesPerSecond / kBufferFrames;
+        const double least = (Seconds(m_afterRun) - PacedReader::kLongestHoldSeconds) * kFramesPerSecond / kBufferFrames;
         EXPECT_LE(static_cast<double>(buffers), most + 1);
         EXPECT_GE(static_cast<double>(buffers), least - 2);
     }
@@ -139,20 +152,18 @@ TEST_F(LoopbackStreamingTest, DeliversWhatTheDefaultOutputPlays)
     Sleep(5000);
     const std::vector<ReceivedSample> samples = m_pSink->Samples();
     ASSERT_GT(samples.size(), 200u);
-    // The last two seconds, well after the endpoint's stream has settled.
-    const std::vector<short> values = Values(samples, samples.size() - 86);
+    // Everything from the first buffer on: the tone played before Run, so the first frame
+    // captured after it leads the stream, and no frame of it is silence.
+    const std::vector<short> values = Values(samples);
     const std::vector<short> left = LeftChannel(values);
     const double frequency = StrongestFrequency(left, kFramesPerSecond);
-    long silentFrames = 0;
-    for (size_t i = 0; i + 1 < left.size(); ++i) {
-        silentFrames += left[i] == 0 && left[i + 1] == 0;
-    }
-    std::printf("tone: %.0f Hz, peak %d, silent frames %ld of %zu\n", frequency, Peak(values), silentFrames,
+    const long silentPairs = SilentPairs(left);
+    std::printf("tone: %.0f Hz, peak %d, silent pairs %ld of %zu frames\n", frequency, Peak(values), silentPairs,
                 left.size());
     EXPECT_NEAR(1000.0, frequency, 2.0);
     EXPECT_NEAR(16383, Peak(values), 1700);
-    // A tone has no runs of zeros; a busy machine may cost the odd late packet, no more.
-    EXPECT_LT(silentFrames, static_cast<long>(left.size() / 50));
+    EXPECT_EQ(0, silentPairs);
+    ExpectContiguousBuffers(samples, 0, samples.size(), 0);
 }
 
 TEST_F(LoopbackStreamingTest, OneSecondBuffersCarryTheToneWithoutHoles)
@@ -179,33 +190,35 @@ TEST_F(LoopbackStreamingTest, OneSecondBuffersCarryTheToneWithoutHoles)
     graph.Close();
     const std::vector<ReceivedSample> samples = pSink->Samples();
     pSink->Release();
-    // The endpoint's stream starts some tens of milliseconds after Run (the test speakers
-    // render in 50 ms blocks), and then the source gathers a buffer and its cushion before it
-    // takes from it; by the fifth second all is tone.
-    ASSERT_EQ(176400u, samples[4].data.size());
-    const std::vector<short> left = LeftChannel(Values({samples[4]}));
-    long silentPairs = 0;
-    for (size_t i = 0; i + 1 < left.size(); ++i) {
-        silentPairs += left[i] == 0 && left[i + 1] == 0;
+    // The first buffer waits for the first second captured after Run, so every second, the
+    // first one too, is all tone, and the seconds follow each other in stream time.
+    for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "second " << i);
+        ASSERT_EQ(176400u, samples[i].data.size());
+        EXPECT_EQ(static_cast<REFERENCE_TIME>(i) * 10000000, samples[i].start);
+        const std::vector<short> left = LeftChannel(Values({samples[i]}));
+        EXPECT_EQ(0, SilentPairs(left));
+        EXPECT_NEAR(1000.0, StrongestFrequency(left, kFramesPerSecond), 2.0);
     }
-    EXPECT_EQ(0, silentPairs);
-    EXPECT_NEAR(1000.0, StrongestFrequency(left, kFramesPerSecond), 2.0);
 }
 
 TEST_F(LoopbackStreamingTest, PauseHoldsDeliveryRunGoesOnAndStopStartsTheStreamAgain)
 {
     Run();
     Sleep(1000);
+    // A buffer already on its way when Pause comes still arrives; then nothing does.
+    m_pSink->CloseGate();
+    ASSERT_TRUE(m_pSink->WaitUntilBlocked(5000));
+    const size_t beforePause = m_pSink->Samples().size();
     ASSERT_TRUE(SUCCEEDED(m_graph.Pause()));
     FILTER_STATE state = State_Stopped;
     EXPECT_EQ(VFW_S_CANT_CUE, m_pSource->GetState(0, &state));
     EXPECT_EQ(State_Paused, state);
-    // A buffer already on its way when Pause came may still arrive; then nothing does.
-    Sleep(100);
-    const size_t whenPaused = m_pSink->Samples().size();
+    m_pSink->OpenGate();
+    ASSERT_TRUE(WaitFor([&] { return m_pSink->Samples().size() == beforePause + 1; }));
     Sleep(500);
     const size_t afterPause = m_pSink->Samples().size();
-    EXPECT_EQ(whenPaused, afterPause);
+    EXPECT_EQ(beforePause + 1, afterPause);
 
     Run();
     Sleep(1000);

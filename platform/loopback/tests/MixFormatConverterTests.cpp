@@ -309,12 +309,12 @@ TEST(MixFormatConverterTest, ExtremeFloatSamplesClipToTheirOwnSign)
     const Case cases[] = {
         {"not a number", std::nanf(""), 0},
         {"plus infinity", HUGE_VALF, 32767},
-        {"minus infinity", -HUGE_VALF, -32767},
+        {"minus infinity", -HUGE_VALF, -32768},
         {"far above full scale", 1e30f, 32767},
-        {"far below full scale", -1e30f, -32767},
+        {"far below full scale", -1e30f, -32768},
         {"just above full scale", 1.5f, 32767},
         {"full scale", 1.0f, 32767},
-        {"minus full scale", -1.0f, -32767},
+        {"minus full scale", -1.0f, -32768},
         {"half", 0.5f, 16384},
         {"minus a quarter", -0.25f, -8192},
     };
@@ -339,10 +339,64 @@ TEST(MixFormatConverterTest, ExtremeFloatSamplesClipToTheirOwnSign)
         ASSERT_GT(left.size(), 88200u - 1000) << c.name;
         for (short value : left) {
             // The filter rings a little around a sudden step, by a tenth of the step or so.
-            ASSERT_GE(value, c.value < 0 ? -32767 : c.value > 0 ? -16384 : -10000) << c.name;
+            ASSERT_GE(value, c.value < 0 ? -32768 : c.value > 0 ? -16384 : -10000) << c.name;
             ASSERT_LE(value, c.value > 0 ? 32767 : c.value < 0 ? 16384 : 10000) << c.name;
         }
         EXPECT_NEAR(Decibels(0.25), Decibels(Amplitude(left.data() + 44100, 22050, 1000)), 0.05) << c.name;
+    }
+}
+
+// A 44100 Hz stereo output whose samples all fit 16 bits is recorded bit for bit: every
+// 16-bit value, in each sample type, comes out as it went in (a float sample of n / 32768
+// and an integer one of n shifted up are the 16-bit value n).
+TEST(MixFormatConverterTest, SixteenBitValuesPassThroughUnchanged)
+{
+    struct Case {
+        const char* name;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"16-bit", Kind::Int16},
+        {"24-bit", Kind::Int24},
+        {"32-bit", Kind::Int32},
+        {"float", Kind::Float32},
+    };
+    // Every value once on the left, and on the right the same values in the other order.
+    std::vector<short> in;
+    for (int n = -32768; n <= 32767; ++n) {
+        in.push_back(static_cast<short>(n));
+        in.push_back(static_cast<short>(-1 - n));
+    }
+    for (const Case& c : cases) {
+        const Format f = {c.kind, 44100, 2, 0};
+        std::vector<BYTE> bytes;
+        for (short value : in) {
+            switch (c.kind) {
+            case Kind::Int16:
+                Append(value, bytes);
+                break;
+            case Kind::Int24:
+                bytes.push_back(0);
+                Append(value, bytes);
+                break;
+            case Kind::Int32:
+                Append(static_cast<int>(static_cast<unsigned>(static_cast<int>(value)) << 16), bytes);
+                break;
+            case Kind::Float32:
+                Append(static_cast<float>(value) / 32768.0f, bytes);
+                break;
+            }
+        }
+        MixFormatConverter converter;
+        ASSERT_TRUE(converter.Configure(WaveOf(f).Format)) << c.name;
+        const std::vector<short> out = ConvertInPackets(converter, f, bytes, {441});
+        ASSERT_EQ(in.size(), out.size()) << c.name;
+        size_t changed = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            changed += in[i] != out[i];
+        }
+        std::printf("%s: %zu of %zu samples changed\n", c.name, changed, in.size());
+        EXPECT_EQ(0u, changed) << c.name;
     }
 }
 

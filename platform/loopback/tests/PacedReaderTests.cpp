@@ -1,7 +1,9 @@
-// Delivery from the FIFO on a clock that is not the sound card's: two hours simulated, with
-// the capture writing the endpoint's 10 ms packets on a clock up to 100 ppm off and the
-// delivery thread waking as it does (whole milliseconds, a little late now and then). Every
-// frame is numbered, so a frame cut or a frame of silence inserted shows.
+// Delivery from the FIFO on a clock that is not the sound card's, simulated on a scripted
+// clock: the capture writes the endpoint's 10 ms packets, each taken a little late now and
+// then, on a clock up to 500 ppm off, and the delivery thread wakes as it does (whole
+// milliseconds, a little late now and then). Every frame carries its number, low half left,
+// high half right, so a frame cut, a frame of silence inserted or a shift against the start
+// shows.
 
 #include <gtest/gtest.h>
 
@@ -32,47 +34,64 @@ private:
     unsigned long long m_state = 12345;
 };
 
-struct DriftRun {
+struct Scenario {
+    double ppm = 0;                // the sound card's clock against the delivery clock
+    double seconds = 60;
+    size_t bufferFrames = kBufferFrames;
+    double packetLateness = 0.005; // a packet is taken up to this long after the card made it
+    double silentSeconds = 0;      // the endpoint gives nothing at all before this
+};
+
+struct DeliveryRun {
     unsigned long long buffers = 0;
-    unsigned long long shortBuffers = 0; // after the first full one
-    unsigned long long outOfOrder = 0;   // frames not following the one before
+    unsigned long long shortBuffers = 0;  // from the first buffer that carries a frame
+    unsigned long long silentLeaders = 0; // buffers before it
+    unsigned long long framesCarried = 0;
+    // Where a frame was delivered against its number: 0 when the first frame captured leads
+    // the stream and none is cut or inserted after it.
+    long long leastLag = INT64_MAX;
+    long long mostLag = INT64_MIN;
     unsigned long long dropped = 0;
     double largestPaceStep = 0;
     double finalPace = 1;
-    size_t leastFill = SIZE_MAX;
+    size_t leastFill = SIZE_MAX; // once full buffers flow
     size_t mostFill = 0;
 };
 
-DriftRun SimulateDrift(double ppm, double seconds)
+unsigned long long FrameNumber(const short* frame)
+{
+    return static_cast<unsigned short>(frame[0]) | static_cast<unsigned long long>(static_cast<unsigned short>(frame[1])) << 16;
+}
+
+DeliveryRun Simulate(const Scenario& scenario)
 {
     double now = 0;
-    PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
+    PcmFrameFifo fifo(PacedReader::FifoFramesFor(scenario.bufferFrames));
     PacedReader reader(&fifo, [&now] { return now; });
-    reader.Start(0, kBufferFrames);
+    reader.Start(0, scenario.bufferFrames);
     Jitter jitter;
-    DriftRun run;
+    DeliveryRun run;
 
-    const double packetSeconds = kPacketFrames / 44100.0 / (1 + ppm * 1e-6);
-    unsigned long long packets = 0;
-    short nextWritten = 0;
-    double nextWrite = packetSeconds; // a packet is taken up to 5 ms after the card made it
+    const double packetSeconds = kPacketFrames / 44100.0 / (1 + scenario.ppm * 1e-6);
+    // Packets the card made while the endpoint gave nothing are never seen.
+    unsigned long long packets = static_cast<unsigned long long>(scenario.silentSeconds / packetSeconds);
+    unsigned long long written = 0;
+    double nextWrite = (packets + 1) * packetSeconds + scenario.packetLateness * jitter.Next();
     double nextWake = 0;
     ULONGLONG delivered = 0;
-    bool started = false;
-    short expected = 0;
     std::vector<short> packet(kPacketFrames * 2);
-    std::vector<short> buffer(kBufferFrames * 2);
+    std::vector<short> buffer(scenario.bufferFrames * 2);
     double pace = 1;
-    while (now < seconds) {
+    while (now < scenario.seconds) {
         if (nextWrite <= nextWake) {
             now = nextWrite;
-            for (size_t i = 0; i < kPacketFrames; ++i) {
-                packet[2 * i] = packet[2 * i + 1] = nextWritten;
-                nextWritten = static_cast<short>(nextWritten + 1);
+            for (size_t i = 0; i < kPacketFrames; ++i, ++written) {
+                packet[2 * i] = static_cast<short>(written & 0xFFFF);
+                packet[2 * i + 1] = static_cast<short>(written >> 16 & 0xFFFF);
             }
             fifo.Write(packet.data(), kPacketFrames);
             ++packets;
-            nextWrite = std::max(now, (packets + 1) * packetSeconds + 0.005 * jitter.Next());
+            nextWrite = std::max(now, (packets + 1) * packetSeconds + scenario.packetLateness * jitter.Next());
             continue;
         }
         now = nextWake;
@@ -82,21 +101,25 @@ DriftRun SimulateDrift(double ppm, double seconds)
             continue;
         }
         const size_t fill = fifo.Frames();
-        const size_t taken = reader.Fill(buffer.data(), kBufferFrames, delivered);
-        delivered += kBufferFrames;
+        const size_t taken = reader.Fill(buffer.data(), scenario.bufferFrames, delivered);
         ++run.buffers;
-        if (started) {
+        if (run.framesCarried > 0) {
+            run.shortBuffers += taken < scenario.bufferFrames;
+        } else {
+            run.silentLeaders += taken == 0;
+            run.shortBuffers += taken > 0 && taken < scenario.bufferFrames;
+        }
+        if (run.framesCarried > 0 && taken == scenario.bufferFrames) {
             run.leastFill = std::min(run.leastFill, fill);
             run.mostFill = std::max(run.mostFill, fill);
-            run.shortBuffers += taken < kBufferFrames;
         }
         for (size_t i = 0; i < taken; ++i) {
-            if (started && buffer[2 * i] != expected) {
-                ++run.outOfOrder;
-            }
-            expected = static_cast<short>(buffer[2 * i] + 1);
+            const long long lag = static_cast<long long>(delivered + i) - static_cast<long long>(FrameNumber(&buffer[2 * i]));
+            run.leastLag = std::min(run.leastLag, lag);
+            run.mostLag = std::max(run.mostLag, lag);
         }
-        started = started || taken == kBufferFrames;
+        run.framesCarried += taken;
+        delivered += scenario.bufferFrames;
         run.largestPaceStep = std::max(run.largestPaceStep, std::fabs(reader.Pace() - pace));
         pace = reader.Pace();
     }
@@ -105,11 +128,64 @@ DriftRun SimulateDrift(double ppm, double seconds)
     return run;
 }
 
+TEST(PacedReaderTest, TheFirstFrameCapturedLeadsTheStreamAtEveryBufferSizeAndJitter)
+{
+    for (size_t bufferFrames : {441u, 1024u, 1323u, 4410u, 44100u}) {
+        for (double lateness : {0.0, 0.005, 0.012}) {
+            SCOPED_TRACE(testing::Message() << bufferFrames << " frames a buffer, packets up to " << lateness * 1000
+                                            << " ms late");
+            Scenario scenario;
+            scenario.bufferFrames = bufferFrames;
+            scenario.packetLateness = lateness;
+            const DeliveryRun run = Simulate(scenario);
+            std::printf("%5zu frames a buffer, packets up to %2.0f ms late, 60 s: %llu silent buffers first, lag %lld to "
+                        "%lld frames, %llu short buffers, %llu frames cut\n",
+                        bufferFrames, lateness * 1000, run.silentLeaders, run.leastLag, run.mostLag, run.shortBuffers,
+                        run.dropped);
+            EXPECT_EQ(0u, run.silentLeaders);
+            EXPECT_EQ(0, run.leastLag);
+            EXPECT_EQ(0, run.mostLag);
+            EXPECT_EQ(0u, run.shortBuffers);
+            EXPECT_EQ(0u, run.dropped);
+            // Delivery keeps real time but for the cushion it held back at the start.
+            const double nominalBuffers = 60 * 44100.0 / bufferFrames;
+            EXPECT_LE(static_cast<double>(run.buffers), nominalBuffers + 1);
+            EXPECT_GE(static_cast<double>(run.buffers),
+                      nominalBuffers - 1 - (PacedReader::kCushionFrames + 0.03 * 44100) / bufferFrames);
+        }
+    }
+}
+
+TEST(PacedReaderTest, AnOutputThatGivesNothingIsSilenceInRealTime)
+{
+    // Nothing for the first two seconds: the first buffer is held no longer than the bound,
+    // and then silence keeps real time until the sound comes; the sound follows its cushion.
+    Scenario scenario;
+    scenario.seconds = 10;
+    scenario.silentSeconds = 2;
+    const DeliveryRun run = Simulate(scenario);
+    const double nominalBuffers = 10 * 44100.0 / kBufferFrames;
+    std::printf("nothing for 2 s: %llu silent buffers first, %llu buffers in 10 s (real time %.1f), lag %lld to %lld\n",
+                run.silentLeaders, run.buffers, nominalBuffers, run.leastLag, run.mostLag);
+    EXPECT_NEAR(nominalBuffers, static_cast<double>(run.buffers), 2.0);
+    EXPECT_NEAR(2 * 44100.0 / kBufferFrames, static_cast<double>(run.silentLeaders), 3.0);
+    EXPECT_EQ(0u, run.shortBuffers);
+    EXPECT_EQ(0u, run.dropped);
+    // The sound lags its numbers by the 2 s nothing came and the cushion gathered after it,
+    // the same for every frame: none cut or inserted.
+    EXPECT_EQ(run.leastLag, run.mostLag);
+    EXPECT_GE(run.leastLag, 2 * 44100);
+    EXPECT_LE(static_cast<size_t>(run.mostLag), 2 * 44100 + PacedReader::kCushionFrames + 2 * kBufferFrames);
+}
+
 TEST(PacedReaderTest, FollowsTheSoundCardsClockWithoutCuttingOrInsertingAudio)
 {
     for (double ppm : {-100.0, 0.0, 100.0}) {
         SCOPED_TRACE(testing::Message() << ppm << " ppm");
-        const DriftRun run = SimulateDrift(ppm, 2 * 3600);
+        Scenario scenario;
+        scenario.ppm = ppm;
+        scenario.seconds = 2 * 3600;
+        const DeliveryRun run = Simulate(scenario);
         std::printf("sound card %+5.0f ppm over 2 h: %llu buffers, %llu short, %llu frames cut, pace %+.1f ppm, "
                     "fill %zu to %zu frames, largest pace step %.2f ppm\n",
                     ppm, run.buffers, run.shortBuffers, run.dropped, (run.finalPace - 1) * 1e6, run.leastFill,
@@ -118,36 +194,70 @@ TEST(PacedReaderTest, FollowsTheSoundCardsClockWithoutCuttingOrInsertingAudio)
         EXPECT_NEAR(nominalBuffers * (1 + ppm * 1e-6), static_cast<double>(run.buffers), 10.0);
         EXPECT_EQ(0u, run.shortBuffers);
         EXPECT_EQ(0u, run.dropped);
-        EXPECT_EQ(0u, run.outOfOrder);
+        EXPECT_EQ(run.leastLag, run.mostLag);
         // Delivery ends up at the card's pace, and never changes it by more than a few ppm at once.
         EXPECT_NEAR(ppm, (run.finalPace - 1) * 1e6, 5.0);
         EXPECT_LT(run.largestPaceStep * 1e6, 5.0);
     }
 }
 
-TEST(PacedReaderTest, GathersACushionAtTheStartAndAfterRunningDry)
+TEST(PacedReaderTest, HoldsTheFirstBufferWhileItsCushionGathersAndFillsGapsWithSilence)
 {
     double now = 0;
     PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
     PacedReader reader(&fifo, [&now] { return now; });
     reader.Start(0, kBufferFrames);
     std::vector<short> buffer(kBufferFrames * 2, 7);
-    // Not yet a buffer and its cushion: silence, and the FIFO keeps what it has.
+    // Due after 1024 / 44100 s (23.2 ms), but not yet a buffer and its cushion: held, and
+    // looked at again within a few milliseconds.
     const std::vector<short> some(1500 * 2, 1);
     fifo.Write(some.data(), 1500);
-    EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 0));
-    EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 0), buffer);
-    EXPECT_EQ(1500u, fifo.Frames());
-    // A buffer and the cushion: the FIFO's frames from then on, even below the cushion.
+    EXPECT_EQ(24u, reader.MillisecondsUntilNextBuffer(0));
+    now = 0.030;
+    const DWORD retry = reader.MillisecondsUntilNextBuffer(0);
+    EXPECT_GT(retry, 0u);
+    EXPECT_LE(retry, 5u);
+    // A buffer and the cushion: it goes at once, from the FIFO, and the next one a buffer's
+    // time later.
     fifo.Write(some.data(), 600);
-    EXPECT_EQ(kBufferFrames, reader.Fill(buffer.data(), kBufferFrames, kBufferFrames));
+    EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(0));
+    EXPECT_EQ(kBufferFrames, reader.Fill(buffer.data(), kBufferFrames, 0));
     EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 1), buffer);
-    EXPECT_EQ(kBufferFrames, reader.Fill(buffer.data(), kBufferFrames, 2 * kBufferFrames));
-    // Running dry: what is there, then silence until the cushion is back.
-    EXPECT_EQ(52u, reader.Fill(buffer.data(), kBufferFrames, 3 * kBufferFrames));
+    EXPECT_EQ(24u, reader.MillisecondsUntilNextBuffer(kBufferFrames));
+    // From then on the FIFO's frames, even below the cushion.
+    now += 0.0233;
+    EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(kBufferFrames));
+    EXPECT_EQ(kBufferFrames, reader.Fill(buffer.data(), kBufferFrames, kBufferFrames));
+    // Running dry: what is there, then silence on the clock until the cushion is back.
+    EXPECT_EQ(52u, reader.Fill(buffer.data(), kBufferFrames, 2 * kBufferFrames));
     EXPECT_EQ(0, buffer[2 * 52]);
     fifo.Write(some.data(), 1500);
-    EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 4 * kBufferFrames));
+    now += 1;
+    EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(3 * kBufferFrames));
+    EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 3 * kBufferFrames));
+    EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 0), buffer);
+}
+
+TEST(PacedReaderTest, HoldsTheFirstBufferNoLongerThanTheBound)
+{
+    double now = 0;
+    PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
+    PacedReader reader(&fifo, [&now] { return now; });
+    reader.Start(0, kBufferFrames);
+    const double due = 1024 / 44100.0;
+    now = due + PacedReader::kLongestHoldSeconds - 0.001;
+    EXPECT_GT(reader.MillisecondsUntilNextBuffer(0), 0u);
+    now = due + PacedReader::kLongestHoldSeconds + 0.0001;
+    EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(0));
+    std::vector<short> buffer(kBufferFrames * 2, 7);
+    EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 0));
+    EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 0), buffer);
+    // The clock still counts from the start: the buffers the hold cost go at once.
+    const size_t owed = static_cast<size_t>(std::floor(now / due));
+    for (size_t i = 1; i < owed; ++i) {
+        EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(i * kBufferFrames)) << i;
+    }
+    EXPECT_GT(reader.MillisecondsUntilNextBuffer(owed * kBufferFrames), 0u);
 }
 
 TEST(PacedReaderTest, BuffersFallDueInRealTimeFromTheStart)
@@ -155,8 +265,11 @@ TEST(PacedReaderTest, BuffersFallDueInRealTimeFromTheStart)
     double now = 100;
     PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
     PacedReader reader(&fifo, [&now] { return now; });
+    const std::vector<short> gathered((kBufferFrames + PacedReader::kCushionFrames) * 2, 1);
+    fifo.Write(gathered.data(), kBufferFrames + PacedReader::kCushionFrames);
     reader.Start(5 * kBufferFrames, kBufferFrames);
-    // The buffer after frame 5 * 1024 is due 1024 / 44100 s (23.2 ms) after the start.
+    // With a buffer and its cushion in hand nothing is held: the buffer after frame 5 * 1024
+    // is due 1024 / 44100 s (23.2 ms) after the start.
     EXPECT_EQ(24u, reader.MillisecondsUntilNextBuffer(5 * kBufferFrames));
     now += 0.0232;
     EXPECT_EQ(1u, reader.MillisecondsUntilNextBuffer(5 * kBufferFrames));

@@ -125,3 +125,27 @@ int PhaseBreaks(const std::vector<short>& mono, size_t begin, size_t count, doub
     }
     return breaks;
 }
+
+ToneSpan FindToneSpan(const std::vector<short>& mono, double frequency, double floor)
+{
+    const size_t window = 441;
+    const size_t step = 44;
+    std::vector<double> levels;
+    for (size_t at = 0; at + window <= mono.size(); at += step)
+        levels.push_back(ToneAmplitude(mono, at, window, frequency));
+    double strongest = 0;
+    for (double level : levels)
+        strongest = std::max(strongest, level);
+    ToneSpan span = {-1, -1};
+    if (strongest < floor)
+        return span;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] < strongest / 2)
+            continue;
+        const double middle = (i * step + window / 2) / 44100.0;
+        if (span.begin < 0)
+            span.begin = middle;
+        span.end = middle;
+    }
+    return span;
+}

@@ -36,3 +36,12 @@ int PhaseBreaks(const std::vector<short>& mono, size_t begin, size_t count, doub
 // stretch: a recording is pieced together from capture buffers, so a tone in it need not
 // keep its phase from one buffer to the next.
 double ToneLevel(const std::vector<short>& mono, size_t begin, size_t count, double frequency);
+
+// Where a tone lies in mono, in seconds: the first and the last moment at which its amplitude
+// over 10 ms windows, a millisecond apart, reaches half of its strongest. Both -1 when it never
+// rises above floor.
+struct ToneSpan {
+    double begin;
+    double end;
+};
+ToneSpan FindToneSpan(const std::vector<short>& mono, double frequency, double floor = 1000);

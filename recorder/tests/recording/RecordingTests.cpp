@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <memory>
 
 #include "DSCaptureSession.h"
 #include "DebugOutputCapture.h"
 #include "MessageBoxRecorder.h"
-#include "PcmTone.h"
 #include "RecordedFile.h"
 #include "RecordingWindow.h"
 #include "RingTrace.h"
+#include "SinkTone.h"
 #include "TempFolder.h"
 
 namespace {
@@ -24,9 +27,30 @@ const double kQuietFrequency = 1330;
 // The file holds every byte the graph delivered into the ring, give or take an MP3 frame.
 const double kDurationTolerance = 0.050;
 // What a user hears back against the time between the clicks that started and ended the
-// recording: the capture starts within tens of milliseconds of Record, and what is
-// under way in the capture filter when the graph stops is lost.
-const double kClockTolerance = 0.150;
+// recording.
+const double kClockTolerance = 0.050;
+// One capture buffer: 1323 frames.
+const double kCaptureBufferSeconds = 0.030;
+
+// The seconds a window recorded by the clock (see RecordingWindow), so far or in one take.
+struct TakeClock {
+    double atLeast;
+    double atMost;
+
+    static TakeClock Of(const RecordingWindow& window)
+    {
+        return TakeClock{window.RecordedAtLeast(), window.RecordedAtMost()};
+    }
+    TakeClock operator-(const TakeClock& earlier) const
+    {
+        return TakeClock{atLeast - earlier.atLeast, atMost - earlier.atMost};
+    }
+};
+
+double Decibels(double level, double reference)
+{
+    return 20 * std::log10(std::max(level, 1e-3) / reference);
+}
 
 // The tone's amplitude over a stretch of seconds of the decoded file.
 double ToneIn(const RecordedFile& file, double from, double to, double frequency)
@@ -45,17 +69,17 @@ void ExpectMicrophoneTone(const RecordedFile& file, double from, double to)
 
 // The recording lasts as long as it ran by the clock: from the Record clicks to the Pause
 // and Stop clicks, each taken at whatever moment within the click its handler ran.
-void ExpectClockLength(const RecordedFile& file, const RecordingWindow& window)
+void ExpectClockLength(const RecordedFile& file, const TakeClock& clock)
 {
-    EXPECT_GE(file.Seconds(), window.RecordedAtLeast() - kClockTolerance);
-    EXPECT_LE(file.Seconds(), window.RecordedAtMost() + kClockTolerance);
+    EXPECT_GE(file.Seconds(), clock.atLeast - kClockTolerance);
+    EXPECT_LE(file.Seconds(), clock.atMost + kClockTolerance);
 }
 
 // The recording holds the time by the clock, and the steady tone runs on without a lost or
 // added frame.
 void ExpectWholeTake(const RecordedFile& file, const RecordingWindow& window)
 {
-    ExpectClockLength(file, window);
+    ExpectClockLength(file, TakeClock::Of(window));
     EXPECT_EQ(PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone), 0);
 }
 
@@ -131,8 +155,7 @@ TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
     EXPECT_TRUE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
     const RingTrace before = ReadRingTrace(whole.Texts());
     {
-        // Once the pause has settled, nothing reaches the ring.
-        Sleep(300);
+        // Once Pause has returned, nothing reaches the ring.
         DebugOutputCapture paused;
         window.Keep(1.2);
         EXPECT_EQ(ReadRingTrace(paused.Texts()).writes, 0);
@@ -159,74 +182,112 @@ TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
               << "pause " << before.Seconds() << " s delivered, in all " << delivered.Seconds()
               << " s; the file holds " << file.Seconds() << " s with " << breaks << " breaks in the tone\n";
     EXPECT_NEAR(file.Seconds(), delivered.Seconds(), kDurationTolerance);
-    ExpectClockLength(file, window);
+    ExpectClockLength(file, TakeClock::Of(window));
     const int joins = 2;
     EXPECT_LE(breaks, joins);
     ExpectMicrophoneTone(file, 0.2, before.Seconds() - 0.2);
     ExpectMicrophoneTone(file, before.Seconds() + 0.2, file.Seconds() - 0.2);
 }
 
-// The second recording of a run reuses the graph built by the first, opens a new file and a
-// new stream and starts a new pump. What the ring holds when Stop is pressed (here a 2 kHz
-// tone put there just before) ends the first file; the second starts with an empty ring, so
-// nothing put there between the recordings (a 3 kHz tone) reaches it either.
-TEST_F(Recording, TheTailOfATakeEndsItsOwnFileAndTheNextStartsWithAnEmptyRing)
+// Two takes in one window, as a user makes them: the first ends with a 1000 Hz tone added to
+// the microphone for its last second and taken away right after Stop, and a 2500 Hz tone plays
+// in the microphone between the takes. The second take holds nothing captured before its
+// Record click: neither tone in its first 100 ms. The first keeps its tone up to its Stop
+// click, and each holds the time between its clicks.
+TEST_F(Recording, ATakeHoldsNothingCapturedBeforeItsRecordClick)
 {
+    const double endTone = 1000;
+    const double gapTone = 2500;
     RecordingWindow window;
     const std::wstring first = m_folder / L"first.mp3";
     const std::wstring second = m_folder / L"second.mp3";
 
     window.TypePath(first);
     window.Record();
-    struct Graph {
-        IBaseFilter* mixer;
-        DSAudioGraph* recording;
-    };
-    const Graph built = window.OnUi([&] {
-        return Graph{window.Dialog().m_pMixer, window.Dialog().m_pCaptureSession->GetRecordingGraph()};
-    });
-    ASSERT_NE(built.mixer, nullptr);
-    ASSERT_NE(built.recording, nullptr);
-    CQueueBuffer* const ring = built.recording->GetGrabberCallback().GetQueueBuffer();
-    window.Keep(3.0);
-
-    const double tailSeconds = 0.5;
-    const std::vector<BYTE> tail = MakeStereoTone(2000, tailSeconds);
-    window.OnUi([&] {
-        ring->Write(tail.data(), static_cast<int>(tail.size()));
-        window.Click(IDC_STOP_RECORD);
-    });
+    window.Keep(1.0);
+    auto playing = std::make_unique<SinkTone>("LarkMic", static_cast<int>(endTone));
+    ASSERT_TRUE(playing->Playing());
+    window.Keep(1.0);
+    window.Stop();
+    playing->Stop();
+    playing = std::make_unique<SinkTone>("LarkMic", static_cast<int>(gapTone));
+    ASSERT_TRUE(playing->Playing());
     EXPECT_EQ(window.State(), 0x10);
-    const std::vector<BYTE> between = MakeStereoTone(3000, 0.5);
-    window.OnUi([&] { ring->Write(between.data(), static_cast<int>(between.size())); });
+    const TakeClock firstClock = TakeClock::Of(window);
+    window.Keep(3.5);
+    playing.reset();
 
     window.TypePath(second);
     window.Record();
     EXPECT_EQ(window.State(), 0x06);
-    window.Keep(2.0);
+    window.Keep(1.0);
     window.Stop();
     EXPECT_EQ(window.State(), 0x10);
-    const Graph reused = window.OnUi([&] {
-        return Graph{window.Dialog().m_pMixer, window.Dialog().m_pCaptureSession->GetRecordingGraph()};
-    });
-    EXPECT_EQ(reused.mixer, built.mixer);
-    EXPECT_EQ(reused.recording, built.recording);
+    const TakeClock secondClock = TakeClock::Of(window) - firstClock;
     EXPECT_TRUE(m_boxes.Texts().empty());
 
     const RecordedFile one = ReadRecordedFile(first, m_folder.Path());
     ASSERT_TRUE(one.decoded) << one.log;
-    const double end = one.Seconds();
-    ExpectMicrophoneTone(one, 0.2, end - tailSeconds - 0.2);
-    // The graph may deliver a buffer or two after the tone, before it stops.
-    EXPECT_GT(ToneIn(one, end - tailSeconds, end - 0.15, 2000), 10000);
-    EXPECT_LT(ToneIn(one, 0.0, end - tailSeconds - 0.15, 2000), 300);
-
     const RecordedFile two = ReadRecordedFile(second, m_folder.Path());
     ASSERT_TRUE(two.decoded) << two.log;
     ExpectMp3Format(two);
+
+    const ToneSpan ending = FindToneSpan(one.mono, endTone);
+    const size_t opening = 4410;
+    const double microphone = ToneAmplitude(two.mono, 0, opening, kMicrophoneTone);
+    const double stale = ToneAmplitude(two.mono, 0, opening, endTone);
+    const double gap = ToneAmplitude(two.mono, 0, opening, gapTone);
+    std::cout << "first take " << one.Seconds() << " s against " << firstClock.atLeast << " to "
+              << firstClock.atMost << " s by the clock, its 1000 Hz tone from " << ending.begin << " to "
+              << ending.end << " s; second take " << two.Seconds() << " s against " << secondClock.atLeast
+              << " to " << secondClock.atMost << " s, its first 100 ms: 440 Hz " << microphone << ", 1000 Hz "
+              << stale << " (" << Decibels(stale, microphone) << " dB), 2500 Hz " << gap << " ("
+              << Decibels(gap, microphone) << " dB)\n";
+
+    ExpectClockLength(one, firstClock);
+    ExpectClockLength(two, secondClock);
+    ExpectMicrophoneTone(one, 0.2, one.Seconds() - 0.2);
     ExpectMicrophoneTone(two, 0.2, two.Seconds() - 0.2);
-    EXPECT_LT(ToneIn(two, 0.0, two.Seconds(), 2000), 300);
-    EXPECT_LT(ToneIn(two, 0.0, two.Seconds(), 3000), 300);
+    // The tone reached the capture for the last second before Stop: the take keeps it to its
+    // end, give or take one capture buffer and half a measuring window.
+    ASSERT_GT(ending.end, 0) << "no 1000 Hz tone in the first take";
+    EXPECT_GE(ending.end, one.Seconds() - kCaptureBufferSeconds - 0.005);
+    EXPECT_GT(microphone, 1000);
+    EXPECT_LE(Decibels(stale, microphone), -50);
+    EXPECT_LE(Decibels(gap, microphone), -50);
+    EXPECT_LT(ToneLevel(two.mono, 0, two.mono.size(), endTone), 100);
+    EXPECT_LT(ToneLevel(two.mono, 0, two.mono.size(), gapTone), 100);
+}
+
+// Take after take in one window, each holds the time between its clicks: the first, on a
+// graph built for it, and every later one alike.
+TEST_F(Recording, EveryTakeOfAWindowHoldsTheTimeBetweenItsClicks)
+{
+    const int takes = 20;
+    RecordingWindow window;
+    std::vector<TakeClock> clocks;
+    for (int take = 0; take < takes; ++take) {
+        const TakeClock before = TakeClock::Of(window);
+        window.TypePath(m_folder / (L"take-" + std::to_wstring(take) + L".mp3"));
+        window.Record();
+        window.Keep(1.0);
+        window.Stop();
+        clocks.push_back(TakeClock::Of(window) - before);
+        window.Keep(0.3);
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    for (int take = 0; take < takes; ++take) {
+        SCOPED_TRACE("take " + std::to_string(take + 1));
+        const RecordedFile file = ReadRecordedFile(m_folder / (L"take-" + std::to_wstring(take) + L".mp3"),
+                                                   m_folder.Path());
+        ASSERT_TRUE(file.decoded) << file.log;
+        const TakeClock& clock = clocks[take];
+        std::cout << "take " << take + 1 << ": " << file.Seconds() << " s against " << clock.atLeast << " to "
+                  << clock.atMost << " s by the clock, "
+                  << 1000 * (file.Seconds() - (clock.atLeast + clock.atMost) / 2) << " ms off the middle\n";
+        ExpectClockLength(file, clock);
+        EXPECT_EQ(PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone), 0);
+    }
 }
 
 // Closing the window ends the pump, stops the graph and completes the file, with its Info

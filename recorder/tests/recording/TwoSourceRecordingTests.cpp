@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "DSCaptureSession.h"
 #include "LinuxCommand.h"
@@ -51,25 +52,90 @@ double ToneIn(const RecordedFile& file, double from, double to, double frequency
                      frequency);
 }
 
-// Seconds into the file where the frequency first reaches half of its strongest level,
-// measured over 10 ms windows a millisecond apart; -1 when it never rises clear of the
-// floor.
-double Onset(const RecordedFile& file, double frequency)
+// A burst of white noise at a quarter of full scale, the same in both channels, from a fixed
+// seed.
+std::vector<short> NoiseBurst(double seconds)
 {
-    const size_t window = 441;
-    const size_t step = 44;
-    std::vector<double> levels;
-    for (size_t at = 0; at + window <= file.mono.size(); at += step)
-        levels.push_back(ToneAmplitude(file.mono, at, window, frequency));
-    double strongest = 0;
-    for (double level : levels)
-        strongest = std::max(strongest, level);
-    if (strongest < 1000)
-        return -1;
-    for (size_t i = 0; i < levels.size(); ++i)
-        if (levels[i] >= strongest / 2)
-            return (i * step + window / 2) / 44100.0;
-    return -1;
+    std::vector<short> burst(static_cast<size_t>(seconds * 44100));
+    unsigned int state = 12345;
+    for (short& sample : burst) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<short>(static_cast<int>(state >> 16) % 16384 - 8192);
+    }
+    return burst;
+}
+
+bool WriteStereo(const std::wstring& path, const std::vector<short>& mono)
+{
+    std::vector<short> stereo;
+    for (short sample : mono) {
+        stereo.push_back(sample);
+        stereo.push_back(sample);
+    }
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file)
+        return false;
+    const size_t written = fwrite(stereo.data(), sizeof(short), stereo.size(), file);
+    return fclose(file) == 0 && written == stereo.size();
+}
+
+// Matched-filter levels: a copy of the burst at its own level scores 1. The mixer halves each
+// input, and each road from the speakers to the file carries the burst at about 0.7 of its
+// level here, so one copy scores about 0.35 and two that coincide about 0.7.
+const double kOneCopy = 0.35;
+const double kTwoCopiesTogether = 0.5;
+
+// The two strongest copies of the burst in the file: the sample where each begins and its
+// level against the burst's own, the stronger first; -1 where there is none.
+struct BurstCopies {
+    long first = -1;
+    long second = -1;
+    double firstLevel = 0;
+    double secondLevel = 0;
+
+    long Apart() const { return first >= 0 && second >= 0 ? std::abs(second - first) : 0; }
+};
+
+// The burst's matched filter: at every lag around the file's loudest sample, the correlation
+// of the file with the burst over the burst's energy. Peaks closer than a few samples to the
+// strongest are its own.
+BurstCopies FindBurstCopies(const std::vector<short>& mono, const std::vector<short>& burst)
+{
+    BurstCopies copies;
+    if (mono.size() < burst.size())
+        return copies;
+    double energy = 0;
+    for (short sample : burst)
+        energy += static_cast<double>(sample) * sample;
+    size_t loudest = 0;
+    for (size_t i = 0; i < mono.size(); ++i)
+        if (std::abs(mono[i]) > std::abs(mono[loudest]))
+            loudest = i;
+    const size_t reach = 44100 / 4;
+    const size_t from = loudest > burst.size() + reach ? loudest - burst.size() - reach : 0;
+    const size_t to = std::min(mono.size() - burst.size(), loudest + reach);
+    std::vector<double> match;
+    for (size_t lag = from; lag <= to; ++lag) {
+        double sum = 0;
+        for (size_t n = 0; n < burst.size(); ++n)
+            sum += static_cast<double>(mono[lag + n]) * burst[n];
+        match.push_back(sum / energy);
+    }
+    const auto strongest = std::max_element(match.begin(), match.end());
+    const size_t own = 4;
+    size_t other = 0;
+    for (size_t i = 0; i < match.size(); ++i) {
+        const size_t distance = i > static_cast<size_t>(strongest - match.begin())
+                                    ? i - (strongest - match.begin())
+                                    : (strongest - match.begin()) - i;
+        if (distance > own && match[i] > match[other])
+            other = i;
+    }
+    copies.first = static_cast<long>(from + (strongest - match.begin()));
+    copies.firstLevel = *strongest;
+    copies.second = static_cast<long>(from + other);
+    copies.secondLevel = match[other];
+    return copies;
 }
 
 class TwoSourceRecording : public ::testing::Test {
@@ -147,42 +213,60 @@ TEST_F(TwoSourceRecording, TheMicrophoneAndThePlaybackAreMixedAndThePauseLeavesN
     EXPECT_LT(ToneIn(file, 0, end, kDuringPause), 100);
 }
 
-// Voice and backing track line up: a burst played into the microphone's sink and another, at
-// another frequency, into the speakers at the same moment begin together in the file. The
-// two test devices render in 50 ms blocks of their own, so the moment each burst really
-// starts may differ by up to a block.
-TEST_F(TwoSourceRecording, BurstsPlayedAtOnceIntoTheMicrophoneAndTheSpeakersBeginTogether)
+// Voice and backing track line up. The microphone is the speakers' monitor here, so that one
+// burst of noise played into the speakers reaches both sources through the same render block
+// of the sound server: the file holds it twice, as far apart as the program sets voice and
+// backing apart, or once at twice a copy's level where the two coincide.
+TEST_F(TwoSourceRecording, BurstsHeardAtOnceByTheMicrophoneAndThePlaybackBeginTogether)
 {
-    const double voice = 1000;
-    const double backing = 2500;
+    m_mixer.waveIns[0] = WaveIn(L"Monitor of LarkSpeakers", 0);
+    const std::vector<short> burst = NoiseBurst(0.1);
+    const std::wstring burstFile = m_folder / L"burst.raw";
+    ASSERT_TRUE(WriteStereo(burstFile, burst));
+
     RecordingWindow window;
     const std::wstring path = m_folder / L"onsets.mp3";
     window.TypePath(path);
     window.Record();
     ASSERT_EQ(window.State(), 0x06);
     window.Keep(1.5);
-    std::string modules;
+    std::string played;
     ASSERT_EQ(RunLinuxCommand(m_folder.Path(),
-                              "pactl load-module module-sine sink=LarkMic frequency=1000 & "
-                              "pactl load-module module-sine sink=LarkSpeakers frequency=2500 & wait",
-                              &modules),
+                              "paplay --raw --format=s16le --rate=44100 --channels=2 -d LarkSpeakers " +
+                                  ShellQuote(UnixPath(burstFile)),
+                              &played),
               0)
-        << modules;
-    Sleep(400);
-    std::istringstream loaded(modules);
-    for (int module; loaded >> module;)
-        Pactl("unload-module " + std::to_string(module));
+        << played;
     window.Keep(1.0);
     window.Stop();
     EXPECT_TRUE(m_boxes.Texts().empty());
 
+    const std::vector<std::wstring> friendlyNames = window.OnUi([&] {
+        std::vector<std::wstring> names;
+        for (DSCaptureDevice* device : window.Dialog().m_pCaptureSession->GetDevices())
+            names.push_back(static_cast<const wchar_t*>(device->GetFriendlyName()));
+        return names;
+    });
+    ASSERT_EQ(friendlyNames.size(), 2u);
+    EXPECT_EQ(friendlyNames[0], L"Monitor of LarkSpeakers");
+    EXPECT_EQ(friendlyNames[1], kLoopbackName);
+
     const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
     ASSERT_TRUE(file.decoded) << file.log;
-    const double voiceOnset = Onset(file, voice);
-    const double backingOnset = Onset(file, backing);
-    std::cout << "voice burst begins at " << voiceOnset << " s, backing burst at " << backingOnset
-              << " s: the backing track lies " << 1000 * (backingOnset - voiceOnset)
-              << " ms behind the voice\n";
-    ASSERT_GT(voiceOnset, 0) << "no voice burst in the file";
-    ASSERT_GT(backingOnset, 0) << "no backing burst in the file";
+    const BurstCopies copies = FindBurstCopies(file.mono, burst);
+    ASSERT_GE(copies.first, 0) << "no burst in the file";
+    const bool together = copies.firstLevel >= kTwoCopiesTogether;
+    const long apart = together ? 0 : copies.Apart();
+    std::cout << "the burst lies in the file at " << copies.first / 44100.0 << " s (level " << copies.firstLevel << ")";
+    if (!together)
+        std::cout << " and " << copies.second / 44100.0 << " s (level " << copies.secondLevel << ")";
+    std::cout << ": voice and backing track lie " << 1000.0 * apart / 44100 << " ms apart\n";
+    if (together) {
+        EXPECT_LT(copies.secondLevel, kOneCopy / 2);
+    } else {
+        EXPECT_GT(copies.firstLevel, kOneCopy / 2) << "no source holds the burst";
+        EXPECT_GT(copies.secondLevel, kOneCopy / 2) << "one source lacks the burst";
+        // 20 ms.
+        EXPECT_LE(apart, 882);
+    }
 }
