@@ -16,8 +16,9 @@
 // FIFO's fill sits as buffers leave (its mark, averaged over some seconds, as the endpoint's
 // packets come in bursts), then keeps a smoothed fill there by speeding delivery up a little
 // when the fill is above its mark and slowing it down below, so that nothing is ever cut or
-// inserted. The audio itself is untouched; only the pace of delivery moves, by at most a few
-// hundred parts per million.
+// inserted. The audio itself is untouched; only the pace of delivery moves, following clocks
+// up to 500 parts per million off. After running dry the mark is learnt afresh, and the pace
+// found so far is kept.
 
 #include <windows.h>
 
