@@ -64,7 +64,8 @@ DWORD PacedReader::MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const
     if (!m_holding || wait > 0 || CushionGathered(m_framesPerBuffer)) {
         return wait;
     }
-    const double holdLeft = kLongestHoldSeconds + m_pacer.SecondsUntil(next);
+    const double bound = m_pFifo->Frames() == 0 ? kLongestWaitForSoundSeconds : kLongestHoldSeconds;
+    const double holdLeft = bound + m_pacer.SecondsUntil(next);
     if (holdLeft <= 0) {
         return 0;
     }

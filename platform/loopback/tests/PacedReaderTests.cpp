@@ -267,24 +267,38 @@ TEST(PacedReaderTest, HoldsTheFirstBufferWhileItsCushionGathersAndFillsGapsWithS
 
 TEST(PacedReaderTest, HoldsTheFirstBufferNoLongerThanTheBound)
 {
-    double now = 0;
-    PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
-    PacedReader reader(&fifo, [&now] { return now; });
-    reader.Start(0, kBufferFrames);
-    const double due = 1024 / 44100.0;
-    now = due + PacedReader::kLongestHoldSeconds - 0.001;
-    EXPECT_GT(reader.MillisecondsUntilNextBuffer(0), 0u);
-    now = due + PacedReader::kLongestHoldSeconds + 0.0001;
-    EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(0));
-    std::vector<short> buffer(kBufferFrames * 2, 7);
-    EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 0));
-    EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 0), buffer);
-    // The clock still counts from the start: the buffers the hold cost go at once.
-    const size_t owed = static_cast<size_t>(std::floor(now / due));
-    for (size_t i = 1; i < owed; ++i) {
-        EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(i * kBufferFrames)) << i;
+    struct Case {
+        const char* name;
+        size_t framesCome; // before the buffer falls due
+        double bound;
+    };
+    const Case cases[] = {
+        {"nothing comes", 0, PacedReader::kLongestWaitForSoundSeconds},
+        {"less than the cushion comes", 1500, PacedReader::kLongestHoldSeconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 0;
+        PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
+        PacedReader reader(&fifo, [&now] { return now; });
+        reader.Start(0, kBufferFrames);
+        const std::vector<short> some(c.framesCome * 2, 1);
+        fifo.Write(some.data(), c.framesCome);
+        const double due = 1024 / 44100.0;
+        now = due + c.bound - 0.001;
+        EXPECT_GT(reader.MillisecondsUntilNextBuffer(0), 0u);
+        now = due + c.bound + 0.0001;
+        EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(0));
+        std::vector<short> buffer(kBufferFrames * 2, 7);
+        EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 0));
+        EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 0), buffer);
+        // The clock still counts from the start: the buffers the hold cost go at once.
+        const size_t owed = static_cast<size_t>(std::floor(now / due));
+        for (size_t i = 1; i < owed; ++i) {
+            EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(i * kBufferFrames)) << i;
+        }
+        EXPECT_GT(reader.MillisecondsUntilNextBuffer(owed * kBufferFrames), 0u);
     }
-    EXPECT_GT(reader.MillisecondsUntilNextBuffer(owed * kBufferFrames), 0u);
 }
 
 TEST(PacedReaderTest, BuffersFallDueInRealTimeFromTheStart)
