@@ -4,11 +4,12 @@
 
 #include <utility>
 
+#include "CapturePacketReader.h"
+
 namespace {
 
 // Long enough that the stream survives the thread being held up for a while.
 const REFERENCE_TIME kStreamBuffer = 5000000; // 500 ms
-const DWORD kPollMs = 5;
 
 template <typename T>
 void SafeRelease(T*& p)
@@ -23,7 +24,7 @@ void SafeRelease(T*& p)
 
 LoopbackCapture::LoopbackCapture(PcmFrameFifo* pFifo, GiveUpHandler onGiveUp)
     : m_pFifo(pFifo),
-      m_attempt([this](const std::function<void()>& started) { return CaptureDefaultEndpoint(started); }),
+      m_attempt([this](const std::function<void()>& reading) { return CaptureDefaultEndpoint(reading); }),
       m_onGiveUp(std::move(onGiveUp)),
       m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
@@ -86,13 +87,13 @@ DWORD WINAPI LoopbackCapture::ThreadProc(LPVOID pv)
 
 void LoopbackCapture::CaptureUntilStopped()
 {
-    // Failures count from the first one since a stream last ran.
+    // Failures count from the first one since a stream was last read.
     ULONGLONG failingSince = GetTickCount64();
     bool running = false;
-    const auto started = [&running] { running = true; };
+    const auto reading = [&running] { running = true; };
     for (;;) {
         running = false;
-        const HRESULT hr = m_attempt(started);
+        const HRESULT hr = m_attempt(reading);
         if (WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) {
             return;
         }
@@ -111,7 +112,7 @@ void LoopbackCapture::CaptureUntilStopped()
     }
 }
 
-HRESULT LoopbackCapture::CaptureDefaultEndpoint(const std::function<void()>& started)
+HRESULT LoopbackCapture::CaptureDefaultEndpoint(const std::function<void()>& reading)
 {
     IMMDeviceEnumerator* pEnumerator = nullptr;
     IMMDevice* pDevice = nullptr;
@@ -144,8 +145,7 @@ HRESULT LoopbackCapture::CaptureDefaultEndpoint(const std::function<void()>& sta
         hr = pClient->Start();
     }
     if (SUCCEEDED(hr)) {
-        started();
-        hr = PumpPackets(pCapture);
+        hr = ReadCapturePackets(pCapture, &m_converter, m_pFifo, m_hStop, reading);
         pClient->Stop();
     }
 
@@ -157,38 +157,4 @@ HRESULT LoopbackCapture::CaptureDefaultEndpoint(const std::function<void()>& sta
     SafeRelease(pDevice);
     SafeRelease(pEnumerator);
     return hr;
-}
-
-HRESULT LoopbackCapture::PumpPackets(IAudioCaptureClient* pCapture)
-{
-    while (WaitForSingleObject(m_hStop, kPollMs) == WAIT_TIMEOUT) {
-        for (;;) {
-            UINT32 packetFrames = 0;
-            HRESULT hr = pCapture->GetNextPacketSize(&packetFrames);
-            if (FAILED(hr)) {
-                return hr;
-            }
-            if (packetFrames == 0) {
-                break;
-            }
-            BYTE* pData = nullptr;
-            UINT32 frames = 0;
-            DWORD flags = 0;
-            hr = pCapture->GetBuffer(&pData, &frames, &flags, nullptr, nullptr);
-            if (FAILED(hr)) {
-                return hr;
-            }
-            if (hr == AUDCLNT_S_BUFFER_EMPTY) {
-                break;
-            }
-            m_converted.clear();
-            m_converter.Convert((flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0 ? nullptr : pData, frames, m_converted);
-            hr = pCapture->ReleaseBuffer(frames);
-            if (FAILED(hr)) {
-                return hr;
-            }
-            m_pFifo->Write(m_converted.data(), m_converted.size() / 2);
-        }
-    }
-    return S_OK;
 }

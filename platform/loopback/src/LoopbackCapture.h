@@ -3,15 +3,14 @@
 // endpoint plays, through a shared-mode loopback stream, converts it to the capture format
 // and writes it into the FIFO. When the endpoint cannot be opened, or goes away, the thread
 // tries again every half second; when it has found no stream it can read for several seconds
-// in a row (an output that keeps refusing to open, or whose mix format it cannot read), it
-// stops trying and says so through the give-up handler, instead of leaving the source to
-// deliver silence for ever.
+// in a row (an output that keeps refusing to open, whose mix format it cannot read, or whose
+// stream opens but fails its reads), it stops trying and says so through the give-up handler,
+// instead of leaving the source to deliver silence for ever.
 
 #include <windows.h>
 #include <audioclient.h>
 
 #include <functional>
-#include <vector>
 
 #include "MixFormatConverter.h"
 #include "PcmFrameFifo.h"
@@ -21,12 +20,13 @@ public:
     // Called once, on the capture thread, with the last failure, when the capture gives up.
     using GiveUpHandler = std::function<void(HRESULT)>;
     // One attempt at capturing: S_OK once stopped, a failure when no stream could be read
-    // or the stream failed. Calls `started` once its stream runs.
-    using Attempt = std::function<HRESULT(const std::function<void()>& started)>;
+    // or the stream failed. Calls `reading` once its stream has answered a read (see
+    // ReadCapturePackets): only then does it count as running.
+    using Attempt = std::function<HRESULT(const std::function<void()>& reading)>;
 
     struct Timing {
         DWORD retryMs = 500;
-        DWORD giveUpMs = 5000; // failed attempts, with no stream running, for this long
+        DWORD giveUpMs = 5000; // failed attempts, with no stream read, for this long
     };
 
     LoopbackCapture(PcmFrameFifo* pFifo, GiveUpHandler onGiveUp);
@@ -47,15 +47,13 @@ private:
     static DWORD WINAPI ThreadProc(LPVOID pv);
     void CaptureUntilStopped();
     // Records from the default render endpoint until stopped (S_OK) or until the stream fails.
-    HRESULT CaptureDefaultEndpoint(const std::function<void()>& started);
-    HRESULT PumpPackets(IAudioCaptureClient* pCapture);
+    HRESULT CaptureDefaultEndpoint(const std::function<void()>& reading);
 
     PcmFrameFifo* m_pFifo = nullptr;
     Attempt m_attempt;
     GiveUpHandler m_onGiveUp;
     Timing m_timing;
     MixFormatConverter m_converter;
-    std::vector<short> m_converted;
     HANDLE m_hThread = nullptr;
     HANDLE m_hStop; // manual-reset
 };

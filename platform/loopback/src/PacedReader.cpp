@@ -13,12 +13,13 @@ const size_t kSmallestFifoFrames = 8192;
 // The fill is averaged over about ten seconds, which hides the endpoint's packets coming in
 // bursts and the delivery thread's own jitter; the mark is learnt over as long.
 const double kSmoothingSeconds = 10;
-// A fill 200 frames above its mark speeds delivery up by 100 parts per million: the loop
-// settles within a minute or two, without overshoot, and a clock 100 ppm off is followed with
-// the fill 200 frames (4.5 ms) from its mark.
-const double kPacePerFrame = 0.5e-6;
-// Sound cards are within 100 ppm or so; this much and no more is followed.
-const double kLargestCorrection = 500e-6;
+// A fill 100 frames above its mark speeds delivery up by 100 parts per million: the loop
+// settles within a minute or two, overshooting by a few per cent, and a clock 500 ppm off is
+// followed with the fill 500 frames (11 ms) from its mark, still short of running dry.
+const double kPacePerFrame = 1e-6;
+// Sound cards are within 100 ppm or so and are followed up to 500 ppm; the pace may move
+// twice as far while the loop settles, and no further.
+const double kLargestCorrection = 1000e-6;
 // While the first buffer is held, the FIFO is looked at this often.
 const DWORD kHoldPollMs = 2;
 
@@ -63,7 +64,8 @@ DWORD PacedReader::MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const
     if (!m_holding || wait > 0 || CushionGathered(m_framesPerBuffer)) {
         return wait;
     }
-    const double holdLeft = kLongestHoldSeconds + m_pacer.SecondsUntil(next);
+    const double bound = m_pFifo->Frames() == 0 ? kLongestWaitForSoundSeconds : kLongestHoldSeconds;
+    const double holdLeft = bound + m_pacer.SecondsUntil(next);
     if (holdLeft <= 0) {
         return 0;
     }
@@ -102,7 +104,10 @@ void PacedReader::FollowFill(size_t fill, size_t frames, ULONGLONG framesSoFar)
         ++m_fillCount;
         m_learntFrames += frames;
         if (m_learntFrames >= kSmoothingSeconds * kCaptureRate) {
-            m_mark = m_smoothedFill = m_fillSum / m_fillCount;
+            // Placed so that the pace goes on as it is: after running dry the correction
+            // already found is kept, not dropped back to nominal.
+            m_smoothedFill = m_fillSum / m_fillCount;
+            m_mark = m_smoothedFill - (m_pacer.Pace() - 1) / kPacePerFrame;
         }
         return;
     }

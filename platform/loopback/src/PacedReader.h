@@ -7,8 +7,9 @@
 // At every start the first buffer is held back instead while that cushion gathers, and the
 // delivery clock then counts from the moment it leaves: a receiver that pairs this stream's
 // buffers with another's by arrival would otherwise hear everything captured shifted behind
-// by the silent buffers sent meanwhile. An output that gives nothing at all is not waited for
-// long: past the hold's bound the buffers leave on the clock from the start, as silence.
+// by the silent buffers sent meanwhile. An output that gives nothing at all (one that plays
+// nothing may give no packets) is not waited for long: past the hold's bound the buffers
+// leave on the clock from the start, as silence.
 //
 // The delivery clock and the sound card's clock never run at quite the same rate (tens of
 // parts per million apart), so over an hour the FIFO would slowly fill up or run dry. The
@@ -16,8 +17,9 @@
 // FIFO's fill sits as buffers leave (its mark, averaged over some seconds, as the endpoint's
 // packets come in bursts), then keeps a smoothed fill there by speeding delivery up a little
 // when the fill is above its mark and slowing it down below, so that nothing is ever cut or
-// inserted. The audio itself is untouched; only the pace of delivery moves, by at most a few
-// hundred parts per million.
+// inserted. The audio itself is untouched; only the pace of delivery moves, following clocks
+// up to 500 parts per million off. After running dry the mark is learnt afresh, and the pace
+// found so far is kept.
 
 #include <windows.h>
 
@@ -43,9 +45,11 @@ public:
 
     // Frames kept in hand beyond the buffer being filled.
     static constexpr size_t kCushionFrames = 1024;
-    // How long past its time the first buffer is held at most, waiting for its cushion: far
-    // beyond the few tens of milliseconds an endpoint takes to start, short enough that a
-    // receiver waiting for an output that plays nothing does not stall.
+    // How long past its time the first buffer is held at most: while nothing at all has come,
+    // well beyond the few tens of milliseconds an endpoint takes to start yet shorter than a
+    // receiver pairing this stream with a microphone's holds of the microphone's buffers;
+    // once sound comes, while its cushion gathers.
+    static constexpr double kLongestWaitForSoundSeconds = 0.15;
     static constexpr double kLongestHoldSeconds = 0.5;
     // The FIFO's capacity for buffers of framesPerBuffer: room for two of them besides the
     // cushion, and for the endpoint's packets coming in bursts.

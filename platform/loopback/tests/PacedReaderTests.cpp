@@ -39,7 +39,9 @@ struct Scenario {
     double seconds = 60;
     size_t bufferFrames = kBufferFrames;
     double packetLateness = 0.005; // a packet is taken up to this long after the card made it
-    double silentSeconds = 0;      // the endpoint gives nothing at all before this
+    // The endpoint gives nothing at all for gapSeconds from gapFrom on.
+    double gapFrom = 0;
+    double gapSeconds = 0;
 };
 
 struct DeliveryRun {
@@ -73,10 +75,9 @@ DeliveryRun Simulate(const Scenario& scenario)
     DeliveryRun run;
 
     const double packetSeconds = kPacketFrames / 44100.0 / (1 + scenario.ppm * 1e-6);
-    // Packets the card made while the endpoint gave nothing are never seen.
-    unsigned long long packets = static_cast<unsigned long long>(scenario.silentSeconds / packetSeconds);
+    unsigned long long packets = 0;
     unsigned long long written = 0;
-    double nextWrite = (packets + 1) * packetSeconds + scenario.packetLateness * jitter.Next();
+    double nextWrite = packetSeconds + scenario.packetLateness * jitter.Next();
     double nextWake = 0;
     ULONGLONG delivered = 0;
     std::vector<short> packet(kPacketFrames * 2);
@@ -85,13 +86,18 @@ DeliveryRun Simulate(const Scenario& scenario)
     while (now < scenario.seconds) {
         if (nextWrite <= nextWake) {
             now = nextWrite;
+            ++packets;
+            nextWrite = std::max(now, (packets + 1) * packetSeconds + scenario.packetLateness * jitter.Next());
+            // Packets the card made while the endpoint gave nothing are never seen.
+            const double made = packets * packetSeconds;
+            if (made >= scenario.gapFrom && made < scenario.gapFrom + scenario.gapSeconds) {
+                continue;
+            }
             for (size_t i = 0; i < kPacketFrames; ++i, ++written) {
                 packet[2 * i] = static_cast<short>(written & 0xFFFF);
                 packet[2 * i + 1] = static_cast<short>(written >> 16 & 0xFFFF);
             }
             fifo.Write(packet.data(), kPacketFrames);
-            ++packets;
-            nextWrite = std::max(now, (packets + 1) * packetSeconds + scenario.packetLateness * jitter.Next());
             continue;
         }
         now = nextWake;
@@ -162,7 +168,7 @@ TEST(PacedReaderTest, AnOutputThatGivesNothingIsSilenceInRealTime)
     // and then silence keeps real time until the sound comes; the sound follows its cushion.
     Scenario scenario;
     scenario.seconds = 10;
-    scenario.silentSeconds = 2;
+    scenario.gapSeconds = 2;
     const DeliveryRun run = Simulate(scenario);
     const double nominalBuffers = 10 * 44100.0 / kBufferFrames;
     std::printf("nothing for 2 s: %llu silent buffers first, %llu buffers in 10 s (real time %.1f), lag %lld to %lld\n",
@@ -178,9 +184,30 @@ TEST(PacedReaderTest, AnOutputThatGivesNothingIsSilenceInRealTime)
     EXPECT_LE(static_cast<size_t>(run.mostLag), 2 * 44100 + PacedReader::kCushionFrames + 2 * kBufferFrames);
 }
 
+TEST(PacedReaderTest, KeepsThePaceItFoundAfterRunningDry)
+{
+    // A card 300 ppm fast whose endpoint gives nothing for a fifth of a second after ten
+    // minutes: silence fills the gap, and delivery goes on at the card's pace.
+    Scenario scenario;
+    scenario.ppm = 300;
+    scenario.seconds = 1800;
+    scenario.gapFrom = 600;
+    scenario.gapSeconds = 0.2;
+    const DeliveryRun run = Simulate(scenario);
+    std::printf("300 ppm, 0.2 s gap: %llu short buffers, pace %+.1f ppm, largest pace step %.2f ppm\n",
+                run.shortBuffers, (run.finalPace - 1) * 1e6, run.largestPaceStep * 1e6);
+    // The gap's own buffers are silence, a cushion's worth more while it gathers again.
+    EXPECT_LE(static_cast<double>(run.shortBuffers),
+              (0.2 * 44100 + PacedReader::kCushionFrames) / kBufferFrames + 2);
+    EXPECT_EQ(0u, run.dropped);
+    EXPECT_NEAR(300, (run.finalPace - 1) * 1e6, 10.0);
+    // The fill falling through the gap moves the pace a few ppm; nothing drops it back.
+    EXPECT_LT(run.largestPaceStep * 1e6, 10.0);
+}
+
 TEST(PacedReaderTest, FollowsTheSoundCardsClockWithoutCuttingOrInsertingAudio)
 {
-    for (double ppm : {-100.0, 0.0, 100.0}) {
+    for (double ppm : {-500.0, -100.0, 0.0, 100.0, 500.0}) {
         SCOPED_TRACE(testing::Message() << ppm << " ppm");
         Scenario scenario;
         scenario.ppm = ppm;
@@ -240,24 +267,38 @@ TEST(PacedReaderTest, HoldsTheFirstBufferWhileItsCushionGathersAndFillsGapsWithS
 
 TEST(PacedReaderTest, HoldsTheFirstBufferNoLongerThanTheBound)
 {
-    double now = 0;
-    PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
-    PacedReader reader(&fifo, [&now] { return now; });
-    reader.Start(0, kBufferFrames);
-    const double due = 1024 / 44100.0;
-    now = due + PacedReader::kLongestHoldSeconds - 0.001;
-    EXPECT_GT(reader.MillisecondsUntilNextBuffer(0), 0u);
-    now = due + PacedReader::kLongestHoldSeconds + 0.0001;
-    EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(0));
-    std::vector<short> buffer(kBufferFrames * 2, 7);
-    EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 0));
-    EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 0), buffer);
-    // The clock still counts from the start: the buffers the hold cost go at once.
-    const size_t owed = static_cast<size_t>(std::floor(now / due));
-    for (size_t i = 1; i < owed; ++i) {
-        EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(i * kBufferFrames)) << i;
+    struct Case {
+        const char* name;
+        size_t framesCome; // before the buffer falls due
+        double bound;
+    };
+    const Case cases[] = {
+        {"nothing comes", 0, PacedReader::kLongestWaitForSoundSeconds},
+        {"less than the cushion comes", 1500, PacedReader::kLongestHoldSeconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 0;
+        PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
+        PacedReader reader(&fifo, [&now] { return now; });
+        reader.Start(0, kBufferFrames);
+        const std::vector<short> some(c.framesCome * 2, 1);
+        fifo.Write(some.data(), c.framesCome);
+        const double due = 1024 / 44100.0;
+        now = due + c.bound - 0.001;
+        EXPECT_GT(reader.MillisecondsUntilNextBuffer(0), 0u);
+        now = due + c.bound + 0.0001;
+        EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(0));
+        std::vector<short> buffer(kBufferFrames * 2, 7);
+        EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 0));
+        EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 0), buffer);
+        // The clock still counts from the start: the buffers the hold cost go at once.
+        const size_t owed = static_cast<size_t>(std::floor(now / due));
+        for (size_t i = 1; i < owed; ++i) {
+            EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(i * kBufferFrames)) << i;
+        }
+        EXPECT_GT(reader.MillisecondsUntilNextBuffer(owed * kBufferFrames), 0u);
     }
-    EXPECT_GT(reader.MillisecondsUntilNextBuffer(owed * kBufferFrames), 0u);
 }
 
 TEST(PacedReaderTest, BuffersFallDueInRealTimeFromTheStart)

@@ -1,0 +1,18 @@
+#pragma once
+// The reading side of an endpoint's capture stream: every few milliseconds it takes the
+// packets there are, converts them to the capture format and writes them into the FIFO.
+
+#include <windows.h>
+#include <audioclient.h>
+
+#include <functional>
+
+#include "MixFormatConverter.h"
+#include "PcmFrameFifo.h"
+
+// Reads until hStop is signalled (S_OK) or a read fails (its failure). Calls `reading` once,
+// when the stream has first answered a read: its packets taken, or none there yet (an output
+// that plays nothing may give none), so that a stream that opens but cannot be read never
+// counts as running.
+HRESULT ReadCapturePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pConverter, PcmFrameFifo* pFifo,
+                           HANDLE hStop, const std::function<void()>& reading);
