@@ -185,49 +185,100 @@ TEST(PcmMixing, CopyKeepsTheSampleWithinTheCapacity)
     EXPECT_EQ(CopyPcm({nullptr, 0}, 0, nullptr, 0), 0u);
 }
 
+Bytes Taken(const InputPairing::Span& span)
+{
+    return Bytes(span.data, span.data + span.length);
+}
+
+void Push(InputPairing& pairing, int input, const Bytes& bytes)
+{
+    pairing.Push(input, bytes.data(), bytes.size());
+}
+
 TEST(InputPairing, PairsByOrderOfArrival)
 {
-    InputPairing<int> pairing;
-    pairing.Push(0, 1);
-    pairing.Push(0, 2);
-    pairing.Push(0, 3);
+    InputPairing pairing;
+    Push(pairing, 0, {1, 1});
+    Push(pairing, 0, {2, 2});
+    Push(pairing, 0, {3, 3});
     EXPECT_FALSE(pairing.HasPair());
-    pairing.Push(1, 10);
+    Push(pairing, 1, {10, 10});
     ASSERT_TRUE(pairing.HasPair());
-    EXPECT_EQ(pairing.TakePair(), std::make_pair(1, 10));
+    auto pair = pairing.NextPair();
+    EXPECT_EQ(Taken(pair.first), (Bytes{1, 1}));
+    EXPECT_EQ(Taken(pair.second), (Bytes{10, 10}));
+    pairing.ConsumePair(2);
     EXPECT_FALSE(pairing.HasPair());
-    pairing.Push(1, 20);
-    EXPECT_EQ(pairing.TakePair(), std::make_pair(2, 20));
+    Push(pairing, 1, {20, 20});
+    pair = pairing.NextPair();
+    EXPECT_EQ(Taken(pair.first), (Bytes{2, 2}));
+    EXPECT_EQ(Taken(pair.second), (Bytes{20, 20}));
 }
 
-TEST(InputPairing, UnpairedSamplesLeaveOldestFirstLineZeroFirst)
+// Input 0 in buffers of 2 bytes, input 1 in buffers of 4 and then 3: every byte of one
+// input meets the byte of the other that arrived at the same position of its stream.
+TEST(InputPairing, UnequalBuffersPairByteForByte)
 {
-    InputPairing<int> pairing;
-    int sample = 0;
-    EXPECT_FALSE(pairing.TakeUnpaired(&sample));
-    pairing.Push(1, 7);
-    pairing.Push(1, 8);
-    EXPECT_TRUE(pairing.TakeUnpaired(&sample));
-    EXPECT_EQ(sample, 7);
-    pairing.Push(0, 1);
-    EXPECT_TRUE(pairing.TakeUnpaired(&sample));
-    EXPECT_EQ(sample, 1);
-    EXPECT_TRUE(pairing.TakeUnpaired(&sample));
-    EXPECT_EQ(sample, 8);
-    EXPECT_FALSE(pairing.TakeUnpaired(&sample));
+    InputPairing pairing;
+    for (unsigned char b = 0; b < 8; b += 2)
+        Push(pairing, 0, {b, static_cast<unsigned char>(b + 1)});
+    Push(pairing, 1, {100, 101, 102, 103});
+    Push(pairing, 1, {104, 105, 106});
+    Bytes first;
+    Bytes second;
+    std::vector<std::size_t> spans;
+    while (pairing.HasPair()) {
+        const auto pair = pairing.NextPair();
+        ASSERT_EQ(pair.first.length, pair.second.length);
+        const Bytes a = Taken(pair.first);
+        const Bytes b = Taken(pair.second);
+        first.insert(first.end(), a.begin(), a.end());
+        second.insert(second.end(), b.begin(), b.end());
+        spans.push_back(pair.first.length);
+        pairing.ConsumePair(pair.first.length);
+    }
+    EXPECT_EQ(first, (Bytes{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(second, (Bytes{100, 101, 102, 103, 104, 105, 106}));
+    EXPECT_EQ(spans, (std::vector<std::size_t>{2, 2, 2, 1}));
+    // The rest of input 0's last buffer waits for input 1.
+    EXPECT_EQ(pairing.QueuedBytes(0), 1u);
+    EXPECT_EQ(Taken(pairing.Front(0)), Bytes{7});
+    EXPECT_TRUE(pairing.IsEmpty(1));
 }
 
-TEST(InputPairing, ClearHandsOverEverySample)
+TEST(InputPairing, CountsWhatWaitsAndLetsOneLineGoAlone)
 {
-    InputPairing<int> pairing;
-    pairing.Push(1, 5);
-    pairing.Push(0, 1);
-    pairing.Push(0, 2);
-    std::vector<int> discarded;
-    pairing.Clear([&](int s) { discarded.push_back(s); });
-    EXPECT_EQ(discarded, (std::vector<int>{1, 2, 5}));
-    int sample = 0;
-    EXPECT_FALSE(pairing.TakeUnpaired(&sample));
+    InputPairing pairing;
+    Push(pairing, 1, {7, 7, 7});
+    Push(pairing, 1, {});
+    Push(pairing, 1, {8});
+    EXPECT_EQ(pairing.QueuedBytes(1), 4u);
+    EXPECT_EQ(pairing.QueuedBytes(0), 0u);
+    EXPECT_EQ(Taken(pairing.Front(1)), (Bytes{7, 7, 7}));
+    pairing.Consume(1, 2);
+    EXPECT_EQ(Taken(pairing.Front(1)), Bytes{7});
+    pairing.Consume(1, 9);
+    EXPECT_TRUE(Taken(pairing.Front(1)).empty()) << "an empty sample keeps its place";
+    pairing.Consume(1, 0);
+    EXPECT_EQ(Taken(pairing.Front(1)), Bytes{8});
+    EXPECT_EQ(pairing.QueuedBytes(1), 1u);
+}
+
+TEST(InputPairing, ClearEmptiesOneLineOrBoth)
+{
+    InputPairing pairing;
+    Push(pairing, 1, {5});
+    Push(pairing, 0, {1});
+    Push(pairing, 0, {2});
+    pairing.Clear(0);
+    EXPECT_TRUE(pairing.IsEmpty(0));
+    EXPECT_EQ(pairing.QueuedBytes(0), 0u);
+    EXPECT_EQ(Taken(pairing.Front(1)), Bytes{5});
+    Push(pairing, 0, {3});
+    pairing.Clear();
+    EXPECT_TRUE(pairing.IsEmpty(0));
+    EXPECT_TRUE(pairing.IsEmpty(1));
+    EXPECT_EQ(pairing.QueuedBytes(1), 0u);
 }
 
 } // namespace
