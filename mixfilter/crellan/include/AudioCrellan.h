@@ -33,6 +33,7 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // Framework hooks.
+    HRESULT CheckInputType(const CMediaType* pMediaType) override;
     HRESULT CheckOutputType(const CMediaType* pMediaType) override;
     HRESULT Receive(IMediaSample* pSample, int nIndex) override;
     int GetInitialInputPinCount() override;
@@ -82,7 +83,9 @@ private:
     HRESULT DeliverDownstream(IMediaSample* pSample);
     std::size_t StallBytes() const;
     bool IsAnyInputConnected() const;
-    bool IsFormatLatched() const;
+    // S_OK when the type is integer PCM the mixer can average and, where a pin other than
+    // the one it is meant for is connected, in that pin's format.
+    HRESULT CheckFormatInUse(const CMediaType& type, CBasePin* pIgnored) const;
 
     InputPairing m_InputQueues;
     unsigned int m_nBitsPerSample;

@@ -16,6 +16,9 @@ struct ReleaseSample {
 // Each output buffer is released on every road out.
 using SampleRef = std::unique_ptr<IMediaSample, ReleaseSample>;
 
+// {00000001-0000-0010-8000-00AA00389B71}: integer PCM inside a WAVEFORMATEXTENSIBLE.
+const GUID kPcmSubFormat = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
 // The first 16 bytes of a WAVEFORMATEX are all the mixer reads; a block shorter than that
 // (or none) cannot describe PCM.
 const PCMWAVEFORMAT* PcmFormat(const AM_MEDIA_TYPE& type)
@@ -23,6 +26,43 @@ const PCMWAVEFORMAT* PcmFormat(const AM_MEDIA_TYPE& type)
     if (type.pbFormat == nullptr || type.cbFormat < sizeof(PCMWAVEFORMAT))
         return nullptr;
     return reinterpret_cast<const PCMWAVEFORMAT*>(type.pbFormat);
+}
+
+bool IsIntegerPcm(const AM_MEDIA_TYPE& type, const PCMWAVEFORMAT& format)
+{
+    if (format.wf.wFormatTag == WAVE_FORMAT_PCM)
+        return true;
+    if (format.wf.wFormatTag != WAVE_FORMAT_EXTENSIBLE || type.cbFormat < sizeof(WAVEFORMATEXTENSIBLE))
+        return false;
+    const auto* extensible = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(type.pbFormat);
+    return IsEqualGUID(extensible->SubFormat, kPcmSubFormat) != FALSE;
+}
+
+// The format of a type the mixer can average: 8- or 16-bit integer PCM with channels and a
+// rate; NULL for anything else, a float block under the PCM subtype among it.
+const PCMWAVEFORMAT* MixablePcm(const AM_MEDIA_TYPE& type)
+{
+    const PCMWAVEFORMAT* format = PcmFormat(type);
+    if (format == nullptr || !IsIntegerPcm(type, *format))
+        return nullptr;
+    if (format->wBitsPerSample != 8 && format->wBitsPerSample != 16)
+        return nullptr;
+    if (format->wf.nChannels == 0 || format->wf.nSamplesPerSec == 0)
+        return nullptr;
+    return format;
+}
+
+bool SameFormat(const PCMWAVEFORMAT& a, const PCMWAVEFORMAT& b)
+{
+    return a.wBitsPerSample == b.wBitsPerSample && a.wf.nChannels == b.wf.nChannels &&
+           a.wf.nSamplesPerSec == b.wf.nSamplesPerSec;
+}
+
+// A connected pin's format differs from `format` (a pin without a readable one differs).
+bool DiffersFrom(const CBasePin& pin, const PCMWAVEFORMAT& format)
+{
+    const PCMWAVEFORMAT* own = PcmFormat(pin.CurrentMediaType());
+    return own == nullptr || !SameFormat(*own, format);
 }
 
 std::size_t CapacityOf(IMediaSample* buffer)
@@ -113,16 +153,55 @@ void AudioCrellan::RegisterParameters()
 {
 }
 
+// The mixer does not convert: every pin carries the one format in use. The asking pin is
+// not known here, and a connected input may be asked about a new type for itself, so one
+// connected input may differ; SetMediaType, which knows the pin, refuses the rest.
+HRESULT AudioCrellan::CheckInputType(const CMediaType* pMediaType)
+{
+    if (pMediaType == nullptr)
+        return E_POINTER;
+    HRESULT hr = CMultiIOBaseFilter::CheckInputType(pMediaType);
+    if (hr != S_OK)
+        return hr;
+    const PCMWAVEFORMAT* format = MixablePcm(*pMediaType);
+    if (format == nullptr)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (m_OutputPins[0]->IsConnected() && DiffersFrom(*m_OutputPins[0], *format))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    int differing = 0;
+    for (CMultiIOInputPin* pin : m_InputPins)
+        if (pin->IsConnected() && DiffersFrom(*pin, *format))
+            ++differing;
+    return differing > 1 ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
+}
+
 HRESULT AudioCrellan::CheckOutputType(const CMediaType* pMediaType)
 {
     if (pMediaType == nullptr)
         return E_POINTER;
-    return IsEqualGUID(*pMediaType->Subtype(), MEDIASUBTYPE_PCM) ? S_OK : S_FALSE;
+    if (!IsEqualGUID(*pMediaType->Subtype(), MEDIASUBTYPE_PCM))
+        return S_FALSE;
+    return CheckFormatInUse(*pMediaType, m_OutputPins[0]);
 }
 
-// The first input type accepted, on either pin, fixes the mixing arithmetic for the life of
-// the object. Inputs are refused once the output is connected, since the output type was
-// agreed from the inputs' type.
+HRESULT AudioCrellan::CheckFormatInUse(const CMediaType& type, CBasePin* pIgnored) const
+{
+    const PCMWAVEFORMAT* format = MixablePcm(type);
+    if (format == nullptr)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    for (CMultiIOInputPin* pin : m_InputPins)
+        if (pin != pIgnored && pin->IsConnected() && DiffersFrom(*pin, *format))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+    CMultiIOOutputPin* output = m_OutputPins[0];
+    if (output != pIgnored && output->IsConnected() && DiffersFrom(*output, *format))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+// The format latched for the mixing arithmetic follows the input types accepted; while any
+// pin is connected only its format is accepted, so the latch changes only once no pin is.
+// Inputs are refused once the output is connected, since the output type was agreed from
+// the inputs' type.
 HRESULT AudioCrellan::SetMediaType(PIN_DIRECTION direction, const CMediaType* pMediaType,
                                    int nIndex)
 {
@@ -131,15 +210,24 @@ HRESULT AudioCrellan::SetMediaType(PIN_DIRECTION direction, const CMediaType* pM
     HRESULT hr = CMultiIOBaseFilter::SetMediaType(direction, pMediaType, nIndex);
     if (FAILED(hr))
         return hr;
+    if (PcmFormat(*pMediaType) == nullptr)
+        return VFW_E_INVALIDMEDIATYPE;
     if (direction == PINDIR_OUTPUT)
-        return S_OK;
+        return CheckFormatInUse(*pMediaType, m_OutputPins[0]);
     if (m_OutputPins[0]->IsConnected())
         return E_FAIL;
-    if (IsFormatLatched())
-        return S_OK;
+    // While a pin connects, the kit has just given it exactly this type: its own earlier
+    // connection is no format in use. A direct call is measured against every connection.
+    CBasePin* connecting = nullptr;
+    if (nIndex >= 0 && nIndex < static_cast<int>(m_InputPins.size())) {
+        CBasePin* pin = m_InputPins[static_cast<std::size_t>(nIndex)];
+        if (pin->IsConnected() && pin->CurrentMediaType() == *pMediaType)
+            connecting = pin;
+    }
+    hr = CheckFormatInUse(*pMediaType, connecting);
+    if (hr != S_OK)
+        return hr;
     const PCMWAVEFORMAT* format = PcmFormat(*pMediaType);
-    if (format == nullptr)
-        return VFW_E_INVALIDMEDIATYPE;
     m_nBitsPerSample = format->wBitsPerSample;
     m_nSamplesPerSec = format->wf.nSamplesPerSec;
     m_nChannels = format->wf.nChannels;
@@ -493,11 +581,6 @@ bool AudioCrellan::IsAnyInputConnected() const
         if (pin->IsConnected())
             return true;
     return false;
-}
-
-bool AudioCrellan::IsFormatLatched() const
-{
-    return m_nBitsPerSample != 0 || m_nSamplesPerSec != 0 || m_nChannels != 0;
 }
 
 // Bytes of kStallMs of audio in the latched format; no bound before a format is known.

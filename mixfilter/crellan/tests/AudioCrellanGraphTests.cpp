@@ -520,7 +520,7 @@ TEST_F(AudioCrellanGraph, OutputOffersTheTypeOfInputZero)
     PcmSource* source1 = graph.AddSource(1, 8);
     EXPECT_EQ(mixer->GetMediaType(0, &offered, 0), S_OK) << "input 1 stands in";
     EXPECT_TRUE(offered == source1->Type());
-    PcmSource* source0 = graph.AddSource(0, 16);
+    PcmSource* source0 = graph.AddSource(0, 8);
     EXPECT_EQ(mixer->GetMediaType(-1, &offered, 0), E_INVALIDARG);
     EXPECT_EQ(mixer->GetMediaType(1, &offered, 0), VFW_S_NO_MORE_ITEMS);
 
@@ -591,23 +591,119 @@ TEST_F(AudioCrellanGraph, PauseWithAnInputButNoOutputFails)
     EXPECT_TRUE(FAILED(graph.Run()));
 }
 
-TEST_F(AudioCrellanGraph, FormatIsLatchedFromTheFirstInputType)
+// The mixer does not convert: beside 16-bit stereo 44.1 kHz on input 0, another format is
+// refused on input 1 and on the output, and a type it cannot average on any pin.
+TEST_F(AudioCrellanGraph, OnlyTheFormatInUseIsAccepted)
 {
-    // 16-bit on input 0 first, then 8-bit on input 1: the mixing stays 16-bit.
+    const struct {
+        const char* name;
+        DWORD rate;
+        WORD bits;
+        WORD channels;
+    } others[] = {{"8 bit", 44100, 8, 2}, {"mono", 44100, 16, 1}, {"48 kHz", 48000, 16, 2}};
+    for (const auto& other : others) {
+        MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+        PcmSource* source0 = graph.AddSource(0);
+        PcmSource* source1 =
+            graph.AddUnconnectedSource(PcmFormat(other.rate, other.bits, other.channels));
+        EXPECT_TRUE(FAILED(graph.ConnectSource(source1, 1))) << other.name;
+        EXPECT_TRUE(FAILED(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &source1->Type(), 1))) << other.name;
+        EXPECT_TRUE(FAILED(graph.ConnectOutput(&source1->Type()))) << other.name << " on the output";
+        EXPECT_EQ(graph.ConnectOutput(&source0->Type()), S_OK) << other.name;
+    }
     MixerGraph graph;
-    PcmSource* wide = graph.AddSource(0, 16);
-    PcmSource* narrow = graph.AddSource(1, 8);
-    ASSERT_EQ(graph.ConnectOutput(), S_OK);
-    ASSERT_EQ(graph.Run(), S_OK);
-    ASSERT_EQ(wide->DeliverBytes(Pcm16Bytes({1000, -1000, 300})), S_OK);
-    ASSERT_EQ(narrow->DeliverBytes(Pcm16Bytes({3000, -3000, -301})), S_OK);
-    ASSERT_EQ(graph.Delivered().size(), 1u);
-    EXPECT_EQ(Pcm16Values(graph.Delivered()[0]), (std::vector<short>{2000, -2000, -1}));
+    PcmSource* model = graph.AddUnconnectedSource();
+    ComPtr<IPin> input = graph.MixerPin(L"Input 0");
+    CMediaType floating(model->Type());
+    reinterpret_cast<WAVEFORMATEX*>(floating.Format())->wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+    EXPECT_NE(input->QueryAccept(&floating), S_OK) << "a float block under the PCM subtype";
+    for (WORD bits : {24, 32, 4}) {
+        WAVEFORMATEX format = PcmFormat(44100, bits, 2);
+        CMediaType type(model->Type());
+        ASSERT_TRUE(type.SetFormat(reinterpret_cast<const BYTE*>(&format), sizeof(format)));
+        EXPECT_NE(input->QueryAccept(&type), S_OK) << bits << " bits";
+        EXPECT_TRUE(FAILED(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &type, 0))) << bits << " bits";
+    }
 }
 
-TEST_F(AudioCrellanGraph, FormatIsLatchedByADirectCall)
+// Once every pin is disconnected, the next connections set the format: two 8-bit inputs
+// after two 16-bit ones are mixed as 8-bit bytes.
+TEST_F(AudioCrellanGraph, FormatFollowsNewConnectionsOnceNoPinIsConnected)
 {
-    // The recorder's direct call comes first here, with an 8-bit type.
+    TestGraph graph;
+    ComPtr<IBaseFilter> mixer;
+    ASSERT_EQ(CreateFromCrellan(CLSID_QuenbyAudioMixer, IID_IBaseFilter, &mixer), S_OK);
+    ASSERT_EQ(graph.Add(mixer.Get(), QUENBY_AUDIO_MIXER_NAME), S_OK);
+    TestSink* sink = TestSink::Create(S_FALSE);
+    ComPtr<IBaseFilter> sinkFilter;
+    sinkFilter.Attach(sink);
+    ASSERT_EQ(graph.Add(sink, L"Sink"), S_OK);
+    std::vector<ComPtr<IBaseFilter>> sources;
+    auto connectInputs = [&](WORD bits) {
+        PcmSource* pair[2];
+        for (int i = 0; i < 2; ++i) {
+            PcmSource::Options options;
+            options.format = PcmFormat(44100, bits, 2);
+            options.automatic = false;
+            options.waitForBuffer = false;
+            pair[i] = PcmSource::Create(options);
+            sources.emplace_back();
+            sources.back().Attach(pair[i]);
+            EXPECT_EQ(graph.Add(pair[i], (L"Source " + std::to_wstring(sources.size())).c_str()), S_OK);
+            ComPtr<IPin> input;
+            input.Attach(PinById(mixer.Get(), i == 0 ? L"Input 0" : L"Input 1"));
+            EXPECT_EQ(graph.Connect(pair[i]->Pin(), input.Get()), S_OK) << bits << " bits, input " << i;
+        }
+        ComPtr<IPin> output;
+        output.Attach(PinById(mixer.Get(), L"Output 0"));
+        EXPECT_EQ(graph.Connect(output.Get(), sink->Pin()), S_OK) << bits << " bits";
+        return std::make_pair(pair[0], pair[1]);
+    };
+    auto wide = connectInputs(16);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_EQ(wide.first->DeliverBytes(Pcm16Bytes({1000, -1000})), S_OK);
+    ASSERT_EQ(wide.second->DeliverBytes(Pcm16Bytes({3000, -3000})), S_OK);
+    ASSERT_EQ(sink->Samples().size(), 1u);
+    EXPECT_EQ(Pcm16Values(sink->Samples()[0].data), (std::vector<short>{2000, -2000}));
+    ASSERT_EQ(graph.Stop(), S_OK);
+    for (const wchar_t* id : {L"Input 0", L"Input 1", L"Output 0"}) {
+        ComPtr<IPin> pin;
+        pin.Attach(PinById(mixer.Get(), id));
+        ASSERT_EQ(graph.DisconnectBoth(pin.Get()), S_OK) << id;
+    }
+    sink->Clear();
+
+    auto narrow = connectInputs(8);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_EQ(narrow.first->DeliverBytes({200, 200, 200, 200}), S_OK);
+    ASSERT_EQ(narrow.second->DeliverBytes({100, 100, 100, 100}), S_OK);
+    ASSERT_EQ(sink->Samples().size(), 1u);
+    EXPECT_EQ(sink->Samples()[0].data, (Bytes{150, 150, 150, 150}));
+    ASSERT_EQ(graph.Stop(), S_OK);
+    graph.Close();
+}
+
+// The recorder's road with one capture pin: a connected input may be asked about another
+// format for itself (its pin reconnects with it), and with one connection gone the other
+// input's format is the one in use.
+TEST_F(AudioCrellanGraph, ConnectedInputMayChangeItsOwnFormat)
+{
+    MixerGraph graph;
+    PcmSource* source0 = graph.AddSource(0, 8);
+    WAVEFORMATEX format = PcmFormat(44100, 16, 2);
+    CMediaType capture(source0->Type());
+    ASSERT_TRUE(capture.SetFormat(reinterpret_cast<const BYTE*>(&format), sizeof(format)));
+    EXPECT_EQ(graph.MixerPin(L"Input 0")->QueryAccept(&capture), S_OK);
+    graph.AddSource(1, 8);
+    EXPECT_NE(graph.MixerPin(L"Input 0")->QueryAccept(&capture), S_OK) << "input 1 keeps 8 bits";
+    EXPECT_EQ(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &source0->Type(), 1), S_OK)
+        << "the direct call with the format in use";
+}
+
+TEST_F(AudioCrellanGraph, ConnectionsSetTheFormatAfterADirectCall)
+{
+    // A direct call before any pin is connected, with an 8-bit type: the 16-bit connections
+    // that follow set the format.
     MixerGraph graph;
     PcmSource* model = graph.AddUnconnectedSource(8);
     ASSERT_EQ(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &model->Type(), 1), S_OK);
@@ -615,9 +711,9 @@ TEST_F(AudioCrellanGraph, FormatIsLatchedByADirectCall)
     PcmSource* source1 = graph.AddSource(1, 16);
     ASSERT_EQ(graph.ConnectOutput(), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
-    ASSERT_EQ(source0->DeliverBytes({255, 0}), S_OK);
-    ASSERT_EQ(source1->DeliverBytes({255, 2}), S_OK);
-    EXPECT_EQ(graph.Delivered().at(0), (Bytes{254, 1}));
+    ASSERT_EQ(source0->DeliverBytes(Pcm16Bytes({1000, -1000, 300})), S_OK);
+    ASSERT_EQ(source1->DeliverBytes(Pcm16Bytes({3000, -3000, -301})), S_OK);
+    EXPECT_EQ(Pcm16Values(graph.Delivered().at(0)), (std::vector<short>{2000, -2000, -1}));
 }
 
 TEST_F(AudioCrellanGraph, RecorderRoadOfDirectCallsBeforeTheOutput)

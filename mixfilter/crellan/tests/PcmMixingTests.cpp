@@ -109,13 +109,14 @@ TEST(PcmMixing, OddByteCountInSixteenBitMode)
     EXPECT_EQ(Mix(c, d, 16, 16), (Bytes{0x20, 0x00, 0x66, 0x01, 0x02}));
 }
 
-TEST(PcmMixing, OtherWidthsPassTheLongerSample)
+TEST(PcmMixing, OtherWidthsWriteNothing)
 {
+    // Passing the longer sample would stand one input in for the mix of both.
     Bytes a = {1, 2, 3, 4, 5, 6};
     Bytes b = {9, 9, 9};
     for (unsigned int bits : {0u, 4u, 24u, 32u}) {
-        EXPECT_EQ(Mix(a, b, bits, 16), a) << bits;
-        EXPECT_EQ(Mix(b, a, bits, 16), a) << bits;
+        EXPECT_TRUE(Mix(a, b, bits, 16).empty()) << bits;
+        EXPECT_TRUE(Mix(b, a, bits, 16).empty()) << bits;
     }
 }
 
@@ -126,7 +127,7 @@ TEST(PcmMixing, NeverWritesBeyondTheCapacity)
     const struct {
         unsigned int bits;
         std::size_t capacity;
-    } cases[] = {{8, 0}, {8, 1}, {8, 59}, {8, 60}, {8, 99}, {16, 0}, {16, 1}, {16, 61}, {24, 50}};
+    } cases[] = {{8, 0}, {8, 1}, {8, 59}, {8, 60}, {8, 99}, {16, 0}, {16, 1}, {16, 61}};
     for (const auto& c : cases) {
         Bytes out = Mix(a, b, c.bits, c.capacity);
         EXPECT_EQ(out.size(), c.capacity) << c.bits << " bits, capacity " << c.capacity;
@@ -142,7 +143,7 @@ TEST(PcmMixing, PiecesMakeUpTheWhole)
 {
     const Bytes a = {0x10, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0x33, 0xAA, 0x55};
     const Bytes b = {0x30, 0x80, 0xFF, 0x7F, 0xFF, 0xFF, 0x44, 0xBB, 0x66, 0x99, 0x77};
-    for (unsigned int bits : {8u, 16u, 24u}) {
+    for (unsigned int bits : {8u, 16u}) {
         const Bytes whole = Mix(a, b, bits, 64);
         ASSERT_EQ(whole.size(), b.size());
         for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 11u}) {

@@ -38,6 +38,9 @@ public:
     // The same without connecting it; ConnectSource then does.
     PcmSource* AddUnconnectedSource(WORD bitsPerSample = 16, long bufferSize = 8192,
                                     long bufferCount = 4);
+    // The same in any format.
+    PcmSource* AddUnconnectedSource(const WAVEFORMATEX& format, long bufferSize = 8192,
+                                    long bufferCount = 4);
     HRESULT ConnectSource(PcmSource* source, int input);
     // With a type, or with the one the mixer's output offers.
     HRESULT ConnectOutput(const AM_MEDIA_TYPE* type = nullptr);
