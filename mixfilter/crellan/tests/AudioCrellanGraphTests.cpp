@@ -424,6 +424,33 @@ TEST_F(AudioCrellanGraph, EveryFlushCyclePassesOnAndForgetsWhatCameBefore)
     }
 }
 
+// With one input connected, as the recorder runs under Wine, a flush on it reaches
+// downstream and lets go a delivery held there.
+TEST_F(AudioCrellanGraph, FlushOnTheOnlyInputReleasesADeliveryHeldDownstream)
+{
+    MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+    PcmSource* source = graph.AddSource(0);
+    ASSERT_EQ(graph.ConnectOutput(), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    graph.Sink()->CloseGate();
+    HRESULT held = E_PENDING;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread streaming([&] {
+        held = source->DeliverBytes(Pcm16(16, 100));
+        SetEvent(done);
+    });
+    ASSERT_TRUE(graph.Sink()->WaitUntilBlocked(5000));
+    EXPECT_EQ(source->DeliverBeginFlush(), S_OK);
+    const DWORD waited = WaitForSingleObject(done, 5000);
+    graph.Sink()->OpenGate(); // lets a delivery still held go, so the test ends either way
+    streaming.join();
+    CloseHandle(done);
+    EXPECT_EQ(source->DeliverEndFlush(), S_OK);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the delivery was let go by the flush";
+    EXPECT_EQ(held, S_FALSE);
+    EXPECT_EQ(graph.Sink()->Events(), (std::vector<std::string>{"begin-flush", "end-flush"}));
+}
+
 // The graph's Stop on the mixer alone, while a pair waits downstream for a flush: Stop lets
 // it go and returns, where it used to wait for it while holding the lock that a flush needs.
 TEST_F(AudioCrellanGraph, StopReleasesADeliveryHeldDownstream)
