@@ -148,40 +148,87 @@ TEST_F(GraphStreamingTest, ReceiveIsRefusedWhileStoppedAndWhileFlushing)
     EXPECT_EQ(0u, pSource->Release());
 }
 
+// Manual-reset events, closed when the test ends.
+class Events {
+public:
+    explicit Events(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            m_handles.push_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        }
+    }
+    ~Events()
+    {
+        for (HANDLE handle : m_handles) {
+            CloseHandle(handle);
+        }
+    }
+    Events(const Events&) = delete;
+    Events& operator=(const Events&) = delete;
+    HANDLE operator[](size_t i) const { return m_handles[i]; }
+
+private:
+    std::vector<HANDLE> m_handles;
+};
+
+// Each input streams from a thread of its own. Input 0's first Receive, and its end of
+// stream, are held in the filter until input 1's thread is on its way to the same hook, so
+// that a hook not serialised with the other input's would be entered twice at once.
 TEST_F(GraphStreamingTest, TwoInputsReachReceiveAndEndOfStreamOneAtATime)
 {
     const int perSource = 15;
-    PcmSource* sources[2] = {PcmSource::Create(), PcmSource::Create()};
-    for (int s = 0; s < 2; ++s) {
-        for (int i = 0; i < perSource; ++i) {
-            sources[s]->QueueSample(Sample(512, static_cast<BYTE>(s * 100 + i)));
-        }
-    }
+    PcmSource* sources[2] = {PcmSource::CreateManual(), PcmSource::CreateManual()};
+    enum { kReceiveHeld, kReceiveRelease, kEndHeld, kEndRelease };
+    Events events(4);
     TestFilterOptions options;
     options.inputs = 2;
-    options.receiveDelayMs = 3;
+    options.firstReceive = {events[kReceiveHeld], events[kReceiveRelease]};
+    options.firstEndOfStream = {events[kEndHeld], events[kEndRelease]};
     TestMultiFilter* pFilter = TestMultiFilter::Create(options);
     GrabberRecorder recorder;
     IBaseFilter* pGrabber = nullptr;
     ASSERT_EQ(S_OK, CreateAudioGrabber(&recorder, &pGrabber));
     Build({sources[0], sources[1]}, pFilter, pGrabber);
-
     ASSERT_TRUE(SUCCEEDED(m_graph.Run()));
-    ASSERT_TRUE(WaitFor([&] { return pFilter->EndOfStreams().size() == 2; }));
+
+    DWORD threadIds[2] = {0, 0};
+    auto stream = [&](int s) {
+        threadIds[s] = GetCurrentThreadId();
+        for (int i = 0; i < perSource; ++i) {
+            EXPECT_EQ(S_OK, sources[s]->DeliverSample(Sample(512, static_cast<BYTE>(s * 100 + i))));
+        }
+    };
+    std::thread first([&] { stream(0); });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events[kReceiveHeld], 5000));
+    std::thread second([&] {
+        SetEvent(events[kReceiveRelease]);
+        stream(1);
+    });
+    first.join();
+    second.join();
+
+    std::thread firstEnd([&] { EXPECT_EQ(S_OK, sources[0]->DeliverEndOfStream()); });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events[kEndHeld], 5000));
+    std::thread secondEnd([&] {
+        SetEvent(events[kEndRelease]);
+        EXPECT_EQ(S_OK, sources[1]->DeliverEndOfStream());
+    });
+    firstEnd.join();
+    secondEnd.join();
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count() == 2u * perSource; }));
     EXPECT_EQ(S_OK, m_graph.Stop());
 
     auto receives = pFilter->Receives();
     ASSERT_EQ(2u * perSource, receives.size());
     EXPECT_EQ(1, pFilter->MaxConcurrentReceives());
+    EXPECT_EQ(2u, pFilter->EndOfStreams().size());
     EXPECT_EQ(1, pFilter->MaxConcurrentEndOfStreams());
     std::set<DWORD> threads[2];
     for (const auto& r : receives) {
         threads[r.index].insert(r.threadId);
     }
-    EXPECT_EQ(std::set<DWORD>{sources[0]->DeliveryThreadId()}, threads[0]);
-    EXPECT_EQ(std::set<DWORD>{sources[1]->DeliveryThreadId()}, threads[1]);
-    EXPECT_NE(sources[0]->DeliveryThreadId(), sources[1]->DeliveryThreadId());
-    EXPECT_EQ(2u * perSource, recorder.Count());
+    EXPECT_EQ(std::set<DWORD>{threadIds[0]}, threads[0]);
+    EXPECT_EQ(std::set<DWORD>{threadIds[1]}, threads[1]);
 
     m_graph.Close();
     EXPECT_EQ(0u, pGrabber->Release());
@@ -392,11 +439,14 @@ TEST_F(GraphStreamingTest, SampleChangingToARefusedTypeEndsTheStreamUntilTheNext
     EXPECT_EQ(0u, pSource->Release());
 }
 
+// The Receive holds its output buffer until Stop has begun: a Stop that did not wait for it
+// would make the output inactive under it.
 TEST_F(GraphStreamingTest, StopWaitsForAReceiveThatIsPassingASampleOn)
 {
     PcmSource* pSource = PcmSource::CreateManual();
+    Events stopBegun(1);
     TestFilterOptions options;
-    options.deliverDelayMs = 200; // long enough for an unguarded Stop to finish first
+    options.stopBegun = stopBegun[0];
     TestMultiFilter* pFilter = TestMultiFilter::Create(options);
     TestSink* pSink = TestSink::Create(S_OK); // the output queue gets a thread
     Build({pSource}, pFilter, pSink);

@@ -15,6 +15,14 @@ void RaiseMax(std::atomic<int>& maximum, int value)
     }
 }
 
+void HoldIfFirst(const HoldFirstCall& hold, std::atomic<bool>& taken)
+{
+    if (hold.release != nullptr && !taken.exchange(true)) {
+        SetEvent(hold.held);
+        WaitForSingleObject(hold.release, 5000);
+    }
+}
+
 } // namespace
 
 TestMultiFilter::TestMultiFilter(const TestFilterOptions& options)
@@ -57,9 +65,7 @@ HRESULT TestMultiFilter::Receive(IMediaSample* pSample, int nIndex)
         record = m_receives.size();
         m_receives.push_back({nIndex, GetCurrentThreadId(), false, false, E_PENDING});
     }
-    if (m_options.receiveDelayMs != 0) {
-        Sleep(m_options.receiveDelayMs);
-    }
+    HoldIfFirst(m_options.firstReceive, m_firstReceiveTaken);
     HRESULT hr = S_OK;
     bool hadQueue = false;
     if (m_options.forwardSamples) {
@@ -70,8 +76,8 @@ HRESULT TestMultiFilter::Receive(IMediaSample* pSample, int nIndex)
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_receives[record].hasBuffer = true;
             }
-            if (m_options.deliverDelayMs != 0) {
-                Sleep(m_options.deliverDelayMs);
+            if (m_options.stopBegun != nullptr) {
+                WaitForSingleObject(m_options.stopBegun, 5000);
             }
             BYTE* pIn = nullptr;
             BYTE* pOutData = nullptr;
@@ -125,7 +131,7 @@ HRESULT TestMultiFilter::EndOfStream(int nIndex)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_endOfStreams.push_back(nIndex);
     }
-    Sleep(m_options.receiveDelayMs);
+    HoldIfFirst(m_options.firstEndOfStream, m_firstEndOfStreamTaken);
     if (m_options.forwardControl) {
         OutputPin(0)->DeliverEndOfStream();
     }
@@ -149,6 +155,14 @@ HRESULT TestMultiFilter::EndFlush(int)
         OutputPin(0)->DeliverEndFlush();
     }
     return S_OK;
+}
+
+STDMETHODIMP TestMultiFilter::Stop()
+{
+    if (m_options.stopBegun != nullptr) {
+        SetEvent(m_options.stopBegun);
+    }
+    return CMultiIOBaseFilter::Stop();
 }
 
 std::vector<TestMultiFilter::ReceiveRecord> TestMultiFilter::Receives()

@@ -12,6 +12,13 @@
 
 class TestMultiFilter;
 
+// A hook that holds its first call: it signals `held`, then waits (at most 5 s, so that a
+// test whose other side never comes still ends) for `release`.
+struct HoldFirstCall {
+    HANDLE held = nullptr;
+    HANDLE release = nullptr;
+};
+
 struct TestFilterOptions {
     int inputs = 1;
     int outputs = 1;
@@ -21,8 +28,11 @@ struct TestFilterOptions {
     std::function<void(TestMultiFilter&)> registerTypes;
     bool forwardSamples = true;
     bool forwardControl = true; // end of stream and flushes go on through output 0
-    DWORD receiveDelayMs = 0;
-    DWORD deliverDelayMs = 0; // between getting the output buffer and passing it on
+    HoldFirstCall firstReceive;
+    HoldFirstCall firstEndOfStream;
+    // When set, Stop signals it on entry, and a Receive waits for it (at most 5 s) between
+    // getting the output buffer and passing it on.
+    HANDLE stopBegun = nullptr;
     long bufferSize = 8192;
 };
 
@@ -51,6 +61,7 @@ public:
     HRESULT EndOfStream(int nIndex) override;
     HRESULT BeginFlush(int nIndex) override;
     HRESULT EndFlush(int nIndex) override;
+    STDMETHODIMP Stop() override;
 
     // What the tests look at.
     using CMultiIOBaseFilter::AddInputMediaType;
@@ -89,6 +100,8 @@ private:
     std::atomic<int> m_maxConcurrentEos{0};
     std::atomic<int> m_beginFlushes{0};
     std::atomic<int> m_endFlushes{0};
+    std::atomic<bool> m_firstReceiveTaken{false};
+    std::atomic<bool> m_firstEndOfStreamTaken{false};
 };
 
 // The test filter's class id.

@@ -1,14 +1,18 @@
 #pragma once
-// The two-input PCM mixer. A sample arriving on an input waits until the other input has
-// one too; then the oldest of each are averaged value by value into one output buffer,
-// which goes straight to the downstream pin on the thread that completed the pair. Once an
-// end of stream has been counted, a sample without a partner passes through unchanged; an
-// input left unconnected counts as ended from the start, so one source alone passes through.
+// The two-input PCM mixer. What arrives on an input waits until the other input has audio
+// too; then equal spans of the oldest of each are averaged value by value into one output
+// buffer, which goes straight to the downstream pin on the thread that completed the pair.
+// Audio without a partner passes through unchanged once the other input has ended its
+// stream (an input left unconnected counts as ended from the start, so one source alone
+// passes through), or while the other input stays silent for longer than kStallMs of audio
+// waiting here, until it delivers again.
 //
 // CMultiIOBaseFilter stays the first base and nothing precedes its virtual operations:
 // hosts call CMultiIOBaseFilter::SetMediaType on the object by its place in the table.
 
 #include <streams.h>
+
+#include <atomic>
 
 #include "MultiIOBaseFilter.h"
 #include "CSettingsInterface.h"
@@ -29,6 +33,7 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // Framework hooks.
+    HRESULT CheckInputType(const CMediaType* pMediaType) override;
     HRESULT CheckOutputType(const CMediaType* pMediaType) override;
     HRESULT Receive(IMediaSample* pSample, int nIndex) override;
     int GetInitialInputPinCount() override;
@@ -45,7 +50,7 @@ public:
     HRESULT BeginFlush(int nIndex) override;
     HRESULT EndFlush(int nIndex) override;
 
-    // Counts reset; an input that is not connected counts as ended.
+    // Stream state reset; an input that is not connected counts as ended.
     virtual HRESULT StartStreaming();
     virtual HRESULT StopStreaming();
 
@@ -59,26 +64,42 @@ public:
     // The mixer publishes no parameters.
     void RegisterParameters() override;
 
+    // How long one input waits for a silent partner before its audio passes through alone.
+    static const unsigned int kStallMs = 500;
+
 private:
     // *phr receives the result of making the pins.
     explicit AudioCrellan(HRESULT* phr);
 
-    HRESULT MixOnePair();
-    HRESULT PassOneThrough();
+    // Mixes and passes on whatever can go now; pModel (may be NULL) lends its media times
+    // to buffers that have no sample properties of their own.
+    HRESULT DeliverWhatIsReady(IMediaSample* pModel);
+    HRESULT MixNextPair(IMediaSample* pModel);
+    HRESULT PassNextAlone(int nIndex, IMediaSample* pModel);
     // Fills and delivers output buffers with `fill(offset, buffer, capacity)` until the
     // `length` bytes of the result are out.
     template <typename Fill>
-    HRESULT DeliverInBuffers(IMediaSample* pInputSample, std::size_t length, Fill fill);
+    HRESULT DeliverInBuffers(IMediaSample* pModel, std::size_t length, Fill fill);
     HRESULT DeliverDownstream(IMediaSample* pSample);
+    std::size_t StallBytes() const;
     bool IsAnyInputConnected() const;
-    bool IsFormatLatched() const;
-    void ReleaseWaitingSamples();
+    // S_OK when the type is integer PCM the mixer can average and, where a pin other than
+    // the one it is meant for is connected, in that pin's format.
+    HRESULT CheckFormatInUse(const CMediaType& type, CBasePin* pIgnored) const;
 
-    InputPairing<IMediaSample*> m_InputQueues;
+    InputPairing m_InputQueues;
     unsigned int m_nBitsPerSample;
     unsigned int m_nSamplesPerSec;
     unsigned int m_nChannels;
-    unsigned int m_nEndOfStreamCount;
-    unsigned int m_nBeginFlushCount;
-    unsigned int m_nEndFlushCount;
+    // Stream state of each input, under the receive lock.
+    bool m_bEnded[2];
+    bool m_bStalled[2]; // silent for too long: the other input's audio passes alone
+    bool m_bEndOfStreamDelivered;
+    // Flush state, under the filter lock: the output flushes while any input does.
+    bool m_bFlushing[2];
+    bool m_bOutputFlushing;
+    // Stop refuses samples before it waits for the receive lock, and lets a delivery that
+    // is held downstream go.
+    std::atomic<bool> m_bStopping;
+    std::atomic<bool> m_bDelivering;
 };

@@ -1,52 +1,55 @@
 #pragma once
-// The two waiting lines of the mixer. Samples pair by order of arrival only: the n-th of
-// input 0 goes with the n-th of input 1, whatever their time stamps. The lines hold what
-// they are given (the mixer gives them counted references) and never copy sample data.
+// The two waiting lines of the mixer. Each line keeps a copy of what its input delivered,
+// sample by sample, so that a source gets its buffers back at once and never stops for want
+// of one while its partner is late. Lines pair equal byte spans in order of arrival: the
+// longer of two fronts keeps its remainder for the next sample of the other input, so
+// inputs that deliver in buffers of different sizes stay together; equal buffers pair one
+// to one.
 
+#include <cstddef>
 #include <deque>
 #include <utility>
+#include <vector>
 
-template <typename Sample>
 class InputPairing {
 public:
-    // Input 0 goes to line 0; any other index to line 1.
-    void Push(int input, Sample sample) { m_lines[input == 0 ? 0 : 1].push_back(sample); }
+    struct Span {
+        const unsigned char* data;
+        std::size_t length;
+    };
+
+    // Input 0 goes to line 0; any other index to line 1. A zero-length sample takes a place
+    // in its line like any other.
+    void Push(int input, const unsigned char* data, std::size_t length);
 
     bool HasPair() const { return !m_lines[0].empty() && !m_lines[1].empty(); }
+    bool IsEmpty(int input) const { return m_lines[Line(input)].empty(); }
+    // The bytes waiting in the line.
+    std::size_t QueuedBytes(int input) const { return m_queued[Line(input)]; }
 
-    // The oldest sample of each line; call only when HasPair().
-    std::pair<Sample, Sample> TakePair()
-    {
-        std::pair<Sample, Sample> pair(m_lines[0].front(), m_lines[1].front());
-        m_lines[0].pop_front();
-        m_lines[1].pop_front();
-        return pair;
-    }
+    // What is left of the line's oldest sample; call only when the line is not empty.
+    Span Front(int input) const;
+    // The next span of each line to mix: equally long, the shorter front's remainder.
+    std::pair<Span, Span> NextPair() const;
 
-    // The oldest sample waiting without a partner, line 0 looked at first.
-    bool TakeUnpaired(Sample* sample)
-    {
-        for (auto& line : m_lines) {
-            if (!line.empty()) {
-                *sample = line.front();
-                line.pop_front();
-                return true;
-            }
-        }
-        return false;
-    }
+    // Takes `length` bytes from the front of the line (at most its remainder); a sample
+    // whose bytes are all taken leaves the line.
+    void Consume(int input, std::size_t length);
+    void ConsumePair(std::size_t length);
 
-    // Hands every waiting sample to `discard`, line 0 first, and empties both lines.
-    template <typename Discard>
-    void Clear(Discard discard)
-    {
-        for (auto& line : m_lines) {
-            for (Sample sample : line)
-                discard(sample);
-            line.clear();
-        }
-    }
+    void Clear(int input);
+    void Clear();
 
 private:
-    std::deque<Sample> m_lines[2];
+    struct Chunk {
+        std::vector<unsigned char> bytes;
+        std::size_t offset;
+    };
+
+    static int Line(int input) { return input == 0 ? 0 : 1; }
+
+    std::deque<Chunk> m_lines[2];
+    std::size_t m_queued[2] = {0, 0};
+    // Storage of samples that left, reused so that a steady stream allocates nothing.
+    std::vector<std::vector<unsigned char>> m_spare;
 };

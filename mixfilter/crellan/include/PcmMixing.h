@@ -15,7 +15,8 @@ struct PcmBlock {
 };
 
 // 8 bits: unsigned bytes. 16 bits: signed little-endian values; a trailing odd byte counts
-// as part of the tail. Other widths have no defined mix: the longer sample passes unchanged.
+// as part of the tail. Other widths have no mix here (the mixer refuses them): nothing is
+// written, rather than one input passing for the mix of both.
 std::size_t MixPcmPair(const PcmBlock& a, const PcmBlock& b, unsigned int bitsPerSample,
                        std::size_t offset, unsigned char* out, std::size_t capacity);
 

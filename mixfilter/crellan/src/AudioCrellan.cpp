@@ -13,8 +13,11 @@ namespace {
 struct ReleaseSample {
     void operator()(IMediaSample* sample) const { sample->Release(); }
 };
-// Each sample taken from a queue, and each output buffer, is released on every road out.
+// Each output buffer is released on every road out.
 using SampleRef = std::unique_ptr<IMediaSample, ReleaseSample>;
+
+// {00000001-0000-0010-8000-00AA00389B71}: integer PCM inside a WAVEFORMATEXTENSIBLE.
+const GUID kPcmSubFormat = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 // The first 16 bytes of a WAVEFORMATEX are all the mixer reads; a block shorter than that
 // (or none) cannot describe PCM.
@@ -25,6 +28,43 @@ const PCMWAVEFORMAT* PcmFormat(const AM_MEDIA_TYPE& type)
     return reinterpret_cast<const PCMWAVEFORMAT*>(type.pbFormat);
 }
 
+bool IsIntegerPcm(const AM_MEDIA_TYPE& type, const PCMWAVEFORMAT& format)
+{
+    if (format.wf.wFormatTag == WAVE_FORMAT_PCM)
+        return true;
+    if (format.wf.wFormatTag != WAVE_FORMAT_EXTENSIBLE || type.cbFormat < sizeof(WAVEFORMATEXTENSIBLE))
+        return false;
+    const auto* extensible = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(type.pbFormat);
+    return IsEqualGUID(extensible->SubFormat, kPcmSubFormat) != FALSE;
+}
+
+// The format of a type the mixer can average: 8- or 16-bit integer PCM with channels and a
+// rate; NULL for anything else, a float block under the PCM subtype among it.
+const PCMWAVEFORMAT* MixablePcm(const AM_MEDIA_TYPE& type)
+{
+    const PCMWAVEFORMAT* format = PcmFormat(type);
+    if (format == nullptr || !IsIntegerPcm(type, *format))
+        return nullptr;
+    if (format->wBitsPerSample != 8 && format->wBitsPerSample != 16)
+        return nullptr;
+    if (format->wf.nChannels == 0 || format->wf.nSamplesPerSec == 0)
+        return nullptr;
+    return format;
+}
+
+bool SameFormat(const PCMWAVEFORMAT& a, const PCMWAVEFORMAT& b)
+{
+    return a.wBitsPerSample == b.wBitsPerSample && a.wf.nChannels == b.wf.nChannels &&
+           a.wf.nSamplesPerSec == b.wf.nSamplesPerSec;
+}
+
+// A connected pin's format differs from `format` (a pin without a readable one differs).
+bool DiffersFrom(const CBasePin& pin, const PCMWAVEFORMAT& format)
+{
+    const PCMWAVEFORMAT* own = PcmFormat(pin.CurrentMediaType());
+    return own == nullptr || !SameFormat(*own, format);
+}
+
 std::size_t CapacityOf(IMediaSample* buffer)
 {
     const long size = buffer->GetSize();
@@ -32,11 +72,11 @@ std::size_t CapacityOf(IMediaSample* buffer)
 }
 
 // A length that claims more than the buffer holds is not believed.
-PcmBlock DataOf(IMediaSample* sample, const BYTE* data)
+std::size_t DataLengthOf(IMediaSample* sample)
 {
     const long length = sample->GetActualDataLength();
     const std::size_t claimed = length > 0 ? static_cast<std::size_t>(length) : 0;
-    return {data, std::min(claimed, CapacityOf(sample))};
+    return std::min(claimed, CapacityOf(sample));
 }
 
 } // namespace
@@ -65,19 +105,18 @@ AudioCrellan::AudioCrellan(HRESULT* phr)
       m_nBitsPerSample(0),
       m_nSamplesPerSec(0),
       m_nChannels(0),
-      m_nEndOfStreamCount(0),
-      m_nBeginFlushCount(0),
-      m_nEndFlushCount(0)
+      m_bEnded{false, false},
+      m_bStalled{false, false},
+      m_bEndOfStreamDelivered(false),
+      m_bFlushing{false, false},
+      m_bOutputFlushing(false),
+      m_bStopping(false),
+      m_bDelivering(false)
 {
     *phr = CreateInitialPins();
 }
 
-AudioCrellan::~AudioCrellan()
-{
-    // A graph stops its filters before letting them go; this only guards against a host
-    // that does not.
-    ReleaseWaitingSamples();
-}
+AudioCrellan::~AudioCrellan() = default;
 
 STDMETHODIMP AudioCrellan::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -119,16 +158,55 @@ void AudioCrellan::RegisterParameters()
 {
 }
 
+// The mixer does not convert: every pin carries the one format in use. The asking pin is
+// not known here, and a connected input may be asked about a new type for itself, so one
+// connected input may differ; SetMediaType, which knows the pin, refuses the rest.
+HRESULT AudioCrellan::CheckInputType(const CMediaType* pMediaType)
+{
+    if (pMediaType == nullptr)
+        return E_POINTER;
+    HRESULT hr = CMultiIOBaseFilter::CheckInputType(pMediaType);
+    if (hr != S_OK)
+        return hr;
+    const PCMWAVEFORMAT* format = MixablePcm(*pMediaType);
+    if (format == nullptr)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (m_OutputPins[0]->IsConnected() && DiffersFrom(*m_OutputPins[0], *format))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    int differing = 0;
+    for (CMultiIOInputPin* pin : m_InputPins)
+        if (pin->IsConnected() && DiffersFrom(*pin, *format))
+            ++differing;
+    return differing > 1 ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
+}
+
 HRESULT AudioCrellan::CheckOutputType(const CMediaType* pMediaType)
 {
     if (pMediaType == nullptr)
         return E_POINTER;
-    return IsEqualGUID(*pMediaType->Subtype(), MEDIASUBTYPE_PCM) ? S_OK : S_FALSE;
+    if (!IsEqualGUID(*pMediaType->Subtype(), MEDIASUBTYPE_PCM))
+        return S_FALSE;
+    return CheckFormatInUse(*pMediaType, m_OutputPins[0]);
 }
 
-// The first input type accepted, on either pin, fixes the mixing arithmetic for the life of
-// the object. Inputs are refused once the output is connected, since the output type was
-// agreed from the inputs' type.
+HRESULT AudioCrellan::CheckFormatInUse(const CMediaType& type, CBasePin* pIgnored) const
+{
+    const PCMWAVEFORMAT* format = MixablePcm(type);
+    if (format == nullptr)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    for (CMultiIOInputPin* pin : m_InputPins)
+        if (pin != pIgnored && pin->IsConnected() && DiffersFrom(*pin, *format))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+    CMultiIOOutputPin* output = m_OutputPins[0];
+    if (output != pIgnored && output->IsConnected() && DiffersFrom(*output, *format))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+// The format latched for the mixing arithmetic follows the input types accepted; while any
+// pin is connected only its format is accepted, so the latch changes only once no pin is.
+// Inputs are refused once the output is connected, since the output type was agreed from
+// the inputs' type.
 HRESULT AudioCrellan::SetMediaType(PIN_DIRECTION direction, const CMediaType* pMediaType,
                                    int nIndex)
 {
@@ -137,15 +215,24 @@ HRESULT AudioCrellan::SetMediaType(PIN_DIRECTION direction, const CMediaType* pM
     HRESULT hr = CMultiIOBaseFilter::SetMediaType(direction, pMediaType, nIndex);
     if (FAILED(hr))
         return hr;
+    if (PcmFormat(*pMediaType) == nullptr)
+        return VFW_E_INVALIDMEDIATYPE;
     if (direction == PINDIR_OUTPUT)
-        return S_OK;
+        return CheckFormatInUse(*pMediaType, m_OutputPins[0]);
     if (m_OutputPins[0]->IsConnected())
         return E_FAIL;
-    if (IsFormatLatched())
-        return S_OK;
+    // While a pin connects, the kit has just given it exactly this type: its own earlier
+    // connection is no format in use. A direct call is measured against every connection.
+    CBasePin* connecting = nullptr;
+    if (nIndex >= 0 && nIndex < static_cast<int>(m_InputPins.size())) {
+        CBasePin* pin = m_InputPins[static_cast<std::size_t>(nIndex)];
+        if (pin->IsConnected() && pin->CurrentMediaType() == *pMediaType)
+            connecting = pin;
+    }
+    hr = CheckFormatInUse(*pMediaType, connecting);
+    if (hr != S_OK)
+        return hr;
     const PCMWAVEFORMAT* format = PcmFormat(*pMediaType);
-    if (format == nullptr)
-        return VFW_E_INVALIDMEDIATYPE;
     m_nBitsPerSample = format->wBitsPerSample;
     m_nSamplesPerSec = format->wf.nSamplesPerSec;
     m_nChannels = format->wf.nChannels;
@@ -216,26 +303,60 @@ HRESULT AudioCrellan::Receive(IMediaSample* pSample, int nIndex)
     if (pSample == nullptr)
         return E_POINTER;
     CAutoLock receiveLock(&m_csReceive);
-    pSample->AddRef();
-    m_InputQueues.Push(nIndex, pSample);
-    if (m_InputQueues.HasPair())
-        return MixOnePair();
-    if (m_nEndOfStreamCount == 0)
-        return S_OK;
-    return PassOneThrough();
+    if (m_bStopping)
+        return VFW_E_WRONG_STATE;
+    const int input = nIndex == 0 ? 0 : 1;
+    if (m_bEnded[input])
+        return VFW_E_SAMPLE_REJECTED_EOS;
+    BYTE* data = nullptr;
+    HRESULT hr = pSample->GetPointer(&data);
+    if (FAILED(hr))
+        return hr;
+    m_InputQueues.Push(input, data, DataLengthOf(pSample));
+    m_bStalled[input] = false;
+    return DeliverWhatIsReady(pSample);
+}
+
+// Pairs while both inputs have audio waiting. Audio left on one input passes alone when the
+// other has ended, or has stayed silent while kStallMs of audio arrived behind the oldest
+// waiting sample (which has waited that long): a dead source must not silence a live one,
+// and normal start skew stays far below the bound.
+HRESULT AudioCrellan::DeliverWhatIsReady(IMediaSample* pModel)
+{
+    for (;;) {
+        HRESULT hr = S_OK;
+        if (m_InputQueues.HasPair()) {
+            hr = MixNextPair(pModel);
+        } else {
+            const int waiting = !m_InputQueues.IsEmpty(0) ? 0 : !m_InputQueues.IsEmpty(1) ? 1 : -1;
+            if (waiting < 0)
+                return S_OK;
+            const int partner = 1 - waiting;
+            if (!m_bEnded[partner] && !m_bStalled[partner]) {
+                const std::size_t behind =
+                    m_InputQueues.QueuedBytes(waiting) - m_InputQueues.Front(waiting).length;
+                if (behind < StallBytes())
+                    return S_OK;
+                m_bStalled[partner] = true;
+            }
+            hr = PassNextAlone(waiting, pModel);
+        }
+        if (hr != S_OK)
+            return hr;
+    }
 }
 
 // A result normally fills one output buffer, which holds a second of audio. Should a source
 // deliver more than that, nothing is cut: the rest goes on in further buffers, which carry
 // no time stamps since only the first one starts where the input's times say.
 template <typename Fill>
-HRESULT AudioCrellan::DeliverInBuffers(IMediaSample* pInputSample, std::size_t length, Fill fill)
+HRESULT AudioCrellan::DeliverInBuffers(IMediaSample* pModel, std::size_t length, Fill fill)
 {
     std::size_t offset = 0;
     HRESULT hr = S_OK;
     do {
         IMediaSample* outSample = nullptr;
-        hr = InitializeOutputSample(pInputSample, &outSample, 0, 0);
+        hr = InitializeOutputSample(pModel, &outSample, 0, 0);
         if (FAILED(hr))
             return hr;
         SampleRef out(outSample);
@@ -258,80 +379,116 @@ HRESULT AudioCrellan::DeliverInBuffers(IMediaSample* pInputSample, std::size_t l
     return hr;
 }
 
-HRESULT AudioCrellan::MixOnePair()
+// The two fronts pair over the shorter one's length; the longer keeps its remainder. Two
+// empty samples still make an (empty) output buffer; one empty sample beside data just
+// leaves. A pair whose output cannot be made or delivered is lost, not kept.
+HRESULT AudioCrellan::MixNextPair(IMediaSample* pModel)
 {
-    const auto pair = m_InputQueues.TakePair();
-    SampleRef a(pair.first);
-    SampleRef b(pair.second);
-    BYTE* dataA = nullptr;
-    HRESULT hr = a->GetPointer(&dataA);
-    if (FAILED(hr))
-        return hr;
-    BYTE* dataB = nullptr;
-    hr = b->GetPointer(&dataB);
-    if (FAILED(hr))
-        return hr;
-
-    const PcmBlock blockA = DataOf(a.get(), dataA);
-    const PcmBlock blockB = DataOf(b.get(), dataB);
-    const unsigned int bitsPerSample = m_nBitsPerSample;
-    return DeliverInBuffers(a.get(), std::max(blockA.length, blockB.length),
-                            [&](std::size_t offset, BYTE* out, std::size_t capacity) {
-                                return MixPcmPair(blockA, blockB, bitsPerSample, offset, out,
-                                                  capacity);
-                            });
+    const InputPairing::Span front0 = m_InputQueues.Front(0);
+    const InputPairing::Span front1 = m_InputQueues.Front(1);
+    const auto pair = m_InputQueues.NextPair();
+    HRESULT hr = S_OK;
+    if (pair.first.length > 0 || (front0.length == 0 && front1.length == 0)) {
+        const PcmBlock a = {pair.first.data, pair.first.length};
+        const PcmBlock b = {pair.second.data, pair.second.length};
+        const unsigned int bitsPerSample = m_nBitsPerSample;
+        hr = DeliverInBuffers(pModel, a.length,
+                              [&](std::size_t offset, BYTE* out, std::size_t capacity) {
+                                  return MixPcmPair(a, b, bitsPerSample, offset, out, capacity);
+                              });
+    }
+    m_InputQueues.ConsumePair(pair.first.length);
+    return hr;
 }
 
-// One sample leaves per call, so a backlog keeps its length.
-HRESULT AudioCrellan::PassOneThrough()
+HRESULT AudioCrellan::PassNextAlone(int nIndex, IMediaSample* pModel)
 {
-    IMediaSample* waiting = nullptr;
-    if (!m_InputQueues.TakeUnpaired(&waiting))
-        return S_OK;
-    SampleRef sample(waiting);
-    BYTE* data = nullptr;
-    HRESULT hr = sample->GetPointer(&data);
-    if (FAILED(hr))
-        return hr;
-
-    const PcmBlock block = DataOf(sample.get(), data);
-    return DeliverInBuffers(sample.get(), block.length,
-                            [&](std::size_t offset, BYTE* out, std::size_t capacity) {
-                                return CopyPcm(block, offset, out, capacity);
-                            });
+    const InputPairing::Span front = m_InputQueues.Front(nIndex);
+    const PcmBlock block = {front.data, front.length};
+    const HRESULT hr = DeliverInBuffers(pModel, block.length,
+                                        [&](std::size_t offset, BYTE* out, std::size_t capacity) {
+                                            return CopyPcm(block, offset, out, capacity);
+                                        });
+    m_InputQueues.Consume(nIndex, front.length);
+    return hr;
 }
 
 // Samples go straight to the downstream pin on this thread, not through the output queue,
-// so an end of stream forwarded later never overtakes them.
+// so an end of stream forwarded later never overtakes them. The flag is raised before the
+// stop flag is read, and Stop raises its flag before it reads this one: either the delivery
+// is refused here, or Stop sees it under way and lets it go with a flush.
 HRESULT AudioCrellan::DeliverDownstream(IMediaSample* pSample)
 {
     IMemInputPin* downstream = m_OutputPins[0]->ConnectedMemInputPin();
     if (downstream == nullptr)
         return VFW_E_NOT_CONNECTED;
-    return downstream->Receive(pSample);
+    m_bDelivering = true;
+    HRESULT hr = VFW_E_WRONG_STATE;
+    if (!m_bStopping)
+        hr = downstream->Receive(pSample);
+    m_bDelivering = false;
+    return hr;
 }
 
-HRESULT AudioCrellan::EndOfStream(int)
+// Each input ends once. What waits then goes out, alone where its partner has ended, before
+// the end of the output's stream, which follows the end of every input.
+HRESULT AudioCrellan::EndOfStream(int nIndex)
 {
     CAutoLock receiveLock(&m_csReceive);
-    if (++m_nEndOfStreamCount == 2)
+    const int input = nIndex == 0 ? 0 : 1;
+    if (m_bEnded[input])
+        return S_OK;
+    m_bEnded[input] = true;
+    DeliverWhatIsReady(nullptr);
+    if (m_bEnded[0] && m_bEnded[1] && !m_bEndOfStreamDelivered) {
+        m_bEndOfStreamDelivered = true;
         m_OutputPins[0]->DeliverEndOfStream();
+    }
     return S_OK;
 }
 
-HRESULT AudioCrellan::BeginFlush(int)
+// The output flushes from the first input's BeginFlush to the last one's EndFlush, once per
+// such cycle, however many inputs are connected. Passing the flush on first releases a
+// delivery held downstream, which holds the receive lock: only then is that lock waited for,
+// and it cannot hang, since the flushing input refuses samples and downstream refuses every
+// delivery until the flush ends.
+HRESULT AudioCrellan::BeginFlush(int nIndex)
 {
     CAutoLock filterLock(&m_csFilter);
-    if (++m_nBeginFlushCount == 2)
+    const int input = nIndex == 0 ? 0 : 1;
+    if (m_bFlushing[input])
+        return S_OK;
+    m_bFlushing[input] = true;
+    if (!m_bOutputFlushing) {
+        m_bOutputFlushing = true;
         m_OutputPins[0]->DeliverBeginFlush();
+    }
+    CAutoLock receiveLock(&m_csReceive);
+    m_InputQueues.Clear(input);
     return S_OK;
 }
 
-HRESULT AudioCrellan::EndFlush(int)
+// A flushed input starts its stream again: its end of stream is forgotten.
+HRESULT AudioCrellan::EndFlush(int nIndex)
 {
     CAutoLock filterLock(&m_csFilter);
-    if (++m_nEndFlushCount == 2)
+    const int input = nIndex == 0 ? 0 : 1;
+    if (!m_bFlushing[input])
+        return S_OK;
+    m_bFlushing[input] = false;
+    const bool lastOne = !m_bFlushing[0] && !m_bFlushing[1];
+    {
+        // Cannot hang: downstream still flushes (see BeginFlush).
+        CAutoLock receiveLock(&m_csReceive);
+        m_bEnded[input] = false;
+        m_bStalled[input] = false;
+        if (lastOne)
+            m_bEndOfStreamDelivered = false;
+    }
+    if (lastOne) {
+        m_bOutputFlushing = false;
         m_OutputPins[0]->DeliverEndFlush();
+    }
     return S_OK;
 }
 
@@ -339,12 +496,15 @@ HRESULT AudioCrellan::EndFlush(int)
 // so the other input's samples pass through instead of waiting for partners.
 HRESULT AudioCrellan::StartStreaming()
 {
-    m_nEndOfStreamCount = 0;
-    for (CMultiIOInputPin* pin : m_InputPins)
-        if (!pin->IsConnected())
-            ++m_nEndOfStreamCount;
-    m_nBeginFlushCount = 0;
-    m_nEndFlushCount = 0;
+    m_InputQueues.Clear();
+    for (std::size_t i = 0; i < 2; ++i) {
+        m_bEnded[i] = !m_InputPins[i]->IsConnected();
+        m_bStalled[i] = false;
+        m_bFlushing[i] = false;
+    }
+    m_bEndOfStreamDelivered = false;
+    m_bOutputFlushing = false;
+    m_bStopping = false;
     return S_OK;
 }
 
@@ -376,17 +536,27 @@ STDMETHODIMP AudioCrellan::Pause()
     return CMultiIOBaseFilter::Pause();
 }
 
+// A delivery held downstream holds the receive lock, and a flush from upstream, which would
+// release it, waits for the filter lock that Stop holds. So the inputs go inactive and
+// samples are refused first, and a delivery under way is let go with a flush; only then is
+// the receive lock waited for, which cannot hang: nothing more is delivered, and what was
+// under way has been released. Audio still waiting is thrown away, not delivered.
 STDMETHODIMP AudioCrellan::Stop()
 {
     CAutoLock filterLock(&m_csFilter);
     if (m_State == State_Stopped)
         return S_OK;
     if (IsAnyInputConnected() && m_OutputPins[0]->IsConnected()) {
-        // Waits for a Receive in progress; samples waiting for a partner are thrown away.
-        CAutoLock receiveLock(&m_csReceive);
-        ReleaseWaitingSamples();
         m_InputPins[0]->Inactive();
         m_InputPins[1]->Inactive();
+        m_bStopping = true;
+        const bool release = m_bDelivering && !m_bOutputFlushing;
+        if (release)
+            m_OutputPins[0]->DeliverBeginFlush();
+        CAutoLock receiveLock(&m_csReceive);
+        if (release)
+            m_OutputPins[0]->DeliverEndFlush();
+        m_InputQueues.Clear();
         m_OutputPins[0]->Inactive();
         if (SUCCEEDED(StopStreaming()))
             m_State = State_Stopped;
@@ -418,12 +588,10 @@ bool AudioCrellan::IsAnyInputConnected() const
     return false;
 }
 
-bool AudioCrellan::IsFormatLatched() const
+// Bytes of kStallMs of audio in the latched format; no bound before a format is known.
+std::size_t AudioCrellan::StallBytes() const
 {
-    return m_nBitsPerSample != 0 || m_nSamplesPerSec != 0 || m_nChannels != 0;
-}
-
-void AudioCrellan::ReleaseWaitingSamples()
-{
-    m_InputQueues.Clear([](IMediaSample* sample) { sample->Release(); });
+    const std::size_t perSecond =
+        static_cast<std::size_t>(m_nBitsPerSample / 8) * m_nChannels * m_nSamplesPerSec;
+    return perSecond == 0 ? static_cast<std::size_t>(-1) : perSecond * kStallMs / 1000;
 }

@@ -62,7 +62,7 @@ std::size_t MixPcmPair(const PcmBlock& a, const PcmBlock& b, unsigned int bitsPe
                        std::size_t offset, unsigned char* out, std::size_t capacity)
 {
     const PcmBlock& longer = a.length > b.length ? a : b;
-    if (offset >= longer.length)
+    if ((bitsPerSample != 8 && bitsPerSample != 16) || offset >= longer.length)
         return 0;
     const std::size_t end = offset + std::min(longer.length - offset, capacity);
     const std::size_t common = std::min(a.length, b.length);
@@ -72,7 +72,7 @@ std::size_t MixPcmPair(const PcmBlock& a, const PcmBlock& b, unsigned int bitsPe
         mixedEnd = std::max(offset, std::min(common, end));
         for (std::size_t p = offset; p < mixedEnd; ++p)
             out[p - offset] = AverageByte(a.data[p], b.data[p]);
-    } else if (bitsPerSample == 16) {
+    } else {
         mixedEnd = std::max(offset, std::min(common / 2 * 2, end));
         AverageRange16(a.data, b.data, offset, mixedEnd, out);
     }

@@ -86,7 +86,7 @@ TEST_F(AudioCrellanGraph, EightBitAverages)
     }
 }
 
-TEST_F(AudioCrellanGraph, LongerSampleKeepsItsTail)
+TEST_F(AudioCrellanGraph, LongerSampleKeepsItsRemainderForTheNextPair)
 {
     for (int longerInput : {0, 1}) {
         Running run;
@@ -94,13 +94,39 @@ TEST_F(AudioCrellanGraph, LongerSampleKeepsItsTail)
         PcmSource* shorter = longerInput == 0 ? run.source1 : run.source0;
         ASSERT_EQ(shorter->DeliverBytes(Pcm16(2048, 1000)), S_OK);
         ASSERT_EQ(longer->DeliverBytes(Pcm16(4096, 3000)), S_OK);
-        const auto delivered = run.graph.Delivered();
+        auto delivered = run.graph.Delivered();
         ASSERT_EQ(delivered.size(), 1u);
-        ASSERT_EQ(delivered[0].size(), 8192u);
-        std::vector<short> expected(2048, 2000);
-        expected.resize(4096, 3000);
-        EXPECT_EQ(Pcm16Values(delivered[0]), expected) << "longer on input " << longerInput;
+        EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(2048, 2000))
+            << "longer on input " << longerInput;
+        ASSERT_EQ(shorter->DeliverBytes(Pcm16(2048, -1000)), S_OK);
+        delivered = run.graph.Delivered();
+        ASSERT_EQ(delivered.size(), 2u);
+        EXPECT_EQ(Pcm16Values(delivered[1]), std::vector<short>(2048, 1000))
+            << "longer on input " << longerInput;
     }
+}
+
+// One second on each input, input 0 in 10 ms buffers and input 1 in 20 ms buffers, fed in
+// the order real time brings them: every value is a mix, and nothing is left waiting.
+TEST_F(AudioCrellanGraph, UnequalBuffersStayTogether)
+{
+    const std::size_t tenMs = 441; // stereo frames, two values each
+    Running run(MixerGraph::Consumer::RecordingSink);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(2 * tenMs, 1000)), S_OK) << i;
+        ASSERT_EQ(run.source1->DeliverBytes(Pcm16(4 * tenMs, 3000)), S_OK) << i;
+        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(2 * tenMs, 1000)), S_OK) << i;
+    }
+    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
+    ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK);
+    std::size_t mixed = 0;
+    std::size_t other = 0;
+    for (const Bytes& buffer : run.graph.Delivered())
+        for (short value : Pcm16Values(buffer))
+            ++(value == 2000 ? mixed : other);
+    EXPECT_EQ(mixed, 100 * 2 * tenMs) << "one second of mixed values";
+    EXPECT_EQ(other, 0u) << "values of one input alone";
+    EXPECT_EQ(run.graph.Sink()->Events().back(), "eos");
 }
 
 TEST_F(AudioCrellanGraph, ZeroLengthPairIsDelivered)
@@ -134,15 +160,15 @@ TEST_F(AudioCrellanGraph, PairsByOrderOfArrival)
 
 TEST_F(AudioCrellanGraph, InputsStreamingFromTheirOwnThreads)
 {
-    // As capture sources do: each input delivers on a thread of its own.
+    // As capture sources do: each input delivers on a thread of its own. In all, less audio
+    // than the half second one input waits for a silent other, however the threads run.
     const int samplesPerInput = 300;
+    const std::size_t values = 64;
     Running run;
     auto stream = [](PcmSource* source, short value) {
         for (int i = 0; i < samplesPerInput; ++i) {
-            HRESULT hr;
-            // A source whose buffers all wait in the mixer waits for its partner.
-            while ((hr = source->DeliverBytes(Pcm16(512, value))) == VFW_E_TIMEOUT)
-                Sleep(0);
+            // The mixer keeps a copy of what waits, so a source always has a buffer.
+            const HRESULT hr = source->DeliverBytes(Pcm16(values, value));
             if (hr != S_OK)
                 return hr;
         }
@@ -159,7 +185,7 @@ TEST_F(AudioCrellanGraph, InputsStreamingFromTheirOwnThreads)
     const auto delivered = run.graph.Delivered();
     ASSERT_EQ(delivered.size(), static_cast<std::size_t>(samplesPerInput));
     for (const Bytes& buffer : delivered)
-        ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(512, 2000));
+        ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(values, 2000));
 }
 
 TEST_F(AudioCrellanGraph, OneInputOnlyPassesThroughUnchanged)
@@ -218,10 +244,11 @@ TEST_F(AudioCrellanGraph, StopOrFlushWhileAPairIsBlockedDownstream)
             EXPECT_EQ(graph.Sink()->Events(), (std::vector<std::string>{"begin-flush", "end-flush"}));
             ASSERT_EQ(graph.Stop(), S_OK);
         } else {
-            // The graph stops the sink first, which lets the blocked delivery finish.
+            // The graph stops the sink first, which lets the blocked delivery finish; or the
+            // mixer's Stop, finding it still under way, flushes it.
             EXPECT_EQ(graph.Stop(), S_OK);
             streaming.join();
-            EXPECT_EQ(completing, S_OK);
+            EXPECT_TRUE(completing == S_OK || completing == S_FALSE) << completing;
         }
         EXPECT_EQ(graph.MixerState(), State_Stopped) << c.name;
 
@@ -272,39 +299,31 @@ TEST_F(AudioCrellanGraph, PairWithoutAnOutputBufferIsReleased)
     ASSERT_TRUE(a != nullptr && b != nullptr);
     CMultiIOBaseFilter* mixer = graph.MixerObject();
     EXPECT_EQ(mixer->Receive(a, 0), S_OK);
-    EXPECT_EQ(RefCount(a), 2u) << "waiting for its partner";
+    EXPECT_EQ(RefCount(a), 1u) << "what waits for a partner is a copy";
     EXPECT_EQ(mixer->Receive(b, 1), VFW_E_NOT_COMMITTED);
     EXPECT_EQ(a->Release(), 0u);
     EXPECT_EQ(b->Release(), 0u);
     EXPECT_TRUE(graph.Delivered().empty());
 }
 
-TEST_F(AudioCrellanGraph, AfterOneEndOfStreamUnpairedSamplesPassThrough)
+TEST_F(AudioCrellanGraph, AfterTheOtherInputEndsWaitingSamplesPassAtOnce)
 {
-    const struct {
-        int waitingInput;
-        int endedInput;
-    } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
-    for (const auto& c : cases) {
+    for (int ended : {0, 1}) {
         Running run(MixerGraph::Consumer::RecordingSink);
-        PcmSource* waiting = c.waitingInput == 0 ? run.source0 : run.source1;
-        PcmSource* ended = c.endedInput == 0 ? run.source0 : run.source1;
+        PcmSource* waiting = ended == 0 ? run.source1 : run.source0;
+        PcmSource* ending = ended == 0 ? run.source0 : run.source1;
         ASSERT_EQ(waiting->DeliverBytes(Pattern(64, 1)), S_OK);
         ASSERT_EQ(waiting->DeliverBytes(Pattern(64, 2)), S_OK);
-        ASSERT_EQ(ended->DeliverEndOfStream(), S_OK);
-        EXPECT_TRUE(run.graph.Delivered().empty()) << "an end of stream alone delivers nothing";
-
+        EXPECT_TRUE(run.graph.Delivered().empty());
+        ASSERT_EQ(ending->DeliverEndOfStream(), S_OK);
+        EXPECT_EQ(run.graph.Delivered(), (std::vector<Bytes>{Pattern(64, 1), Pattern(64, 2)}))
+            << "input " << ended << " ended: the backlog leaves unchanged, in order";
         ASSERT_EQ(waiting->DeliverBytes(Pattern(64, 3)), S_OK);
-        auto delivered = run.graph.Delivered();
-        ASSERT_EQ(delivered.size(), 1u);
-        EXPECT_EQ(delivered[0], Pattern(64, 1)) << "the oldest leaves unchanged";
-        // One leaves per arrival, so the backlog keeps its length.
-        ASSERT_EQ(waiting->DeliverBytes(Pattern(64, 4)), S_OK);
-        delivered = run.graph.Delivered();
-        ASSERT_EQ(delivered.size(), 2u);
-        EXPECT_EQ(delivered[1], Pattern(64, 2));
-        EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"sample", "sample"}))
-            << "waiting on " << c.waitingInput << ", ended " << c.endedInput;
+        EXPECT_EQ(run.graph.Delivered().size(), 3u) << "a later sample passes as it comes";
+        EXPECT_EQ(run.graph.Delivered().back(), Pattern(64, 3));
+        EXPECT_EQ(ending->DeliverBytes(Pattern(64, 4)), VFW_E_SAMPLE_REJECTED_EOS)
+            << "nothing is taken after an input's own end of stream";
+        EXPECT_EQ(run.graph.Sink()->Events(), std::vector<std::string>(3, "sample"));
     }
 }
 
@@ -324,58 +343,187 @@ TEST_F(AudioCrellanGraph, EndedInputsWaitingSamplesStillMix)
     EXPECT_EQ(Pcm16Values(delivered[2]), std::vector<short>(4, 3000));
 }
 
-TEST_F(AudioCrellanGraph, OnlyTheSecondEndOfStreamIsForwarded)
+TEST_F(AudioCrellanGraph, EndOfStreamFollowsEveryInputAndWhatWaited)
 {
     Running run(MixerGraph::Consumer::RecordingSink);
-    ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 1)), S_OK);
-    ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 2)), S_OK);
-    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
-    EXPECT_TRUE(run.graph.Sink()->Events().empty());
-    ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 3)), S_OK);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(882, 1000)), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(882, 3000)), S_OK);
     ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK);
-    EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"sample", "eos"}));
+    ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK);
+    EXPECT_EQ(run.graph.Sink()->Events(), std::vector<std::string>(3, "sample"))
+        << "an input that ends twice does not end the output";
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(882, 1000)), S_OK);
     ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
-    EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"sample", "eos"}))
-        << "a third end of stream is not forwarded";
+    std::vector<std::string> events(4, "sample");
+    events.push_back("eos");
+    EXPECT_EQ(run.graph.Sink()->Events(), events);
+    const auto delivered = run.graph.Delivered();
+    ASSERT_EQ(delivered.size(), 4u);
+    EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(882, 2000));
+    for (std::size_t i = 1; i < delivered.size(); ++i)
+        EXPECT_EQ(Pcm16Values(delivered[i]), std::vector<short>(882, 1000)) << i;
 
-    // Stopping releases the two samples still waiting and resets the count.
+    // Stopping resets the stream state: a new run ends after both inputs end again.
     ASSERT_EQ(run.graph.Stop(), S_OK);
     run.graph.Sink()->Clear();
     ASSERT_EQ(run.graph.Run(), S_OK);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(run.source1->DeliverBytes(Pattern(32, 10 + i)), S_OK)
-            << "buffer " << i << " was held";
     ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK);
     EXPECT_TRUE(run.graph.Sink()->Events().empty());
-    ASSERT_EQ(run.source1->DeliverEndOfStream(), S_OK) << "an input ending twice counts twice";
+    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
     EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"eos"}));
 }
 
-TEST_F(AudioCrellanGraph, FlushesAreCountedAcrossARun)
+// A flush passes on once per cycle, from the first input's BeginFlush to the last one's
+// EndFlush, with one input connected as with two, in every cycle of a run; what waited
+// before it is thrown away, and the inputs' ends of stream are forgotten.
+TEST_F(AudioCrellanGraph, EveryFlushCyclePassesOnAndForgetsWhatCameBefore)
 {
-    Running run(MixerGraph::Consumer::RecordingSink);
-    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 100)), S_OK);
-    for (int flush = 0; flush < 2; ++flush) {
-        ASSERT_EQ(run.source0->DeliverBeginFlush(), S_OK);
-        ASSERT_EQ(run.source1->DeliverBeginFlush(), S_OK);
-        ASSERT_EQ(run.source0->DeliverEndFlush(), S_OK);
-        ASSERT_EQ(run.source1->DeliverEndFlush(), S_OK);
+    const std::vector<std::string> flushed = {"begin-flush", "end-flush"};
+    {
+        MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+        PcmSource* source = graph.AddSource(0);
+        ASSERT_EQ(graph.ConnectOutput(), S_OK);
+        ASSERT_EQ(graph.Run(), S_OK);
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            ASSERT_EQ(source->DeliverBeginFlush(), S_OK);
+            ASSERT_EQ(source->DeliverEndFlush(), S_OK);
+            EXPECT_EQ(graph.Sink()->Events(), flushed) << "one input, cycle " << cycle;
+            graph.Sink()->Clear();
+        }
     }
-    EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"begin-flush", "end-flush"}));
-    // Waiting samples survive a flush.
-    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(4, 300)), S_OK);
+    const struct {
+        const char* name;
+        int order[4]; // input * 2 + (0 begin, 1 end)
+    } orders[] = {{"both begin, then both end", {0, 2, 1, 3}},
+                  {"one after the other", {0, 1, 2, 3}}};
+    for (const auto& o : orders) {
+        Running run(MixerGraph::Consumer::RecordingSink);
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            // Input 0 ends with a sample waiting for input 1.
+            ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 100)), S_OK);
+            ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
+            for (int step : o.order) {
+                PcmSource* source = step / 2 == 0 ? run.source0 : run.source1;
+                ASSERT_EQ(step % 2 == 0 ? source->DeliverBeginFlush() : source->DeliverEndFlush(), S_OK);
+            }
+            const std::vector<std::string> expected =
+                o.order[1] == 1 ? std::vector<std::string>{"begin-flush", "end-flush", "begin-flush", "end-flush"}
+                                : flushed;
+            EXPECT_EQ(run.graph.Sink()->Events(), expected) << o.name << ", cycle " << cycle;
+            run.graph.Sink()->Clear();
+            // Input 0 streams again, and its sample from before the flush is gone.
+            ASSERT_EQ(run.source0->DeliverBytes(Pcm16(4, 1000)), S_OK);
+            EXPECT_TRUE(run.graph.Delivered().empty()) << o.name << ", cycle " << cycle;
+            ASSERT_EQ(run.source1->DeliverBytes(Pcm16(4, 3000)), S_OK);
+            const auto delivered = run.graph.Delivered();
+            ASSERT_EQ(delivered.size(), 1u) << o.name << ", cycle " << cycle;
+            EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(4, 2000)) << o.name << ", cycle " << cycle;
+            run.graph.Sink()->Clear();
+        }
+    }
+}
+
+// With one input connected, as the recorder runs under Wine, a flush on it reaches
+// downstream and lets go a delivery held there.
+TEST_F(AudioCrellanGraph, FlushOnTheOnlyInputReleasesADeliveryHeldDownstream)
+{
+    MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+    PcmSource* source = graph.AddSource(0);
+    ASSERT_EQ(graph.ConnectOutput(), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    graph.Sink()->CloseGate();
+    HRESULT held = E_PENDING;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread streaming([&] {
+        held = source->DeliverBytes(Pcm16(16, 100));
+        SetEvent(done);
+    });
+    ASSERT_TRUE(graph.Sink()->WaitUntilBlocked(5000));
+    EXPECT_EQ(source->DeliverBeginFlush(), S_OK);
+    const DWORD waited = WaitForSingleObject(done, 5000);
+    graph.Sink()->OpenGate(); // lets a delivery still held go, so the test ends either way
+    streaming.join();
+    CloseHandle(done);
+    EXPECT_EQ(source->DeliverEndFlush(), S_OK);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the delivery was let go by the flush";
+    EXPECT_EQ(held, S_FALSE);
+    EXPECT_EQ(graph.Sink()->Events(), (std::vector<std::string>{"begin-flush", "end-flush"}));
+}
+
+// The graph's Stop on the mixer alone, while a pair waits downstream for a flush: Stop lets
+// it go and returns, where it used to wait for it while holding the lock that a flush needs.
+TEST_F(AudioCrellanGraph, StopReleasesADeliveryHeldDownstream)
+{
+    MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+    PcmSource* source0 = graph.AddSource(0);
+    PcmSource* source1 = graph.AddSource(1);
+    ASSERT_EQ(graph.ConnectOutput(), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    graph.Sink()->CloseGate();
+    ASSERT_EQ(source0->DeliverBytes(Pcm16(16, 100)), S_OK);
+    HRESULT held = E_PENDING;
+    std::thread streaming([&] { held = source1->DeliverBytes(Pcm16(16, 300)); });
+    ASSERT_TRUE(graph.Sink()->WaitUntilBlocked(5000));
+
+    HRESULT stopped = E_PENDING;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread stopping([&] {
+        stopped = graph.Mixer()->Stop();
+        SetEvent(done);
+    });
+    const DWORD waited = WaitForSingleObject(done, 5000);
+    graph.Sink()->OpenGate(); // lets a stuck Stop finish, so the test ends either way
+    stopping.join();
+    streaming.join();
+    CloseHandle(done);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "Stop returned while the delivery was held";
+    EXPECT_EQ(stopped, S_OK);
+    EXPECT_EQ(held, S_FALSE) << "the held pair was flushed";
+    EXPECT_EQ(graph.MixerState(), State_Stopped);
+    EXPECT_EQ(graph.Sink()->Events(), (std::vector<std::string>{"begin-flush", "end-flush"}));
+}
+
+// Input 1 connected but silent: input 0's audio waits up to half a second, then passes
+// alone, as it comes, until input 1 delivers again and mixing resumes.
+TEST_F(AudioCrellanGraph, SilentInputHoldsTheOtherBackHalfASecondAtMost)
+{
+    const std::size_t tenMs = 882; // 16-bit stereo values at 44.1 kHz
+    Running run(MixerGraph::Consumer::RecordingSink);
+    // The first buffer has waited as long as the audio that came after it.
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK) << "buffer " << i;
+    EXPECT_TRUE(run.graph.Delivered().empty()) << "the first buffer waited 490 ms";
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
+    EXPECT_EQ(run.graph.Delivered().size(), 51u) << "at 500 ms they pass alone";
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
+    EXPECT_EQ(run.graph.Delivered().size(), 61u) << "and then as they come";
+    for (const Bytes& buffer : run.graph.Delivered())
+        ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(tenMs, 1000));
+
+    run.graph.Sink()->Clear();
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(tenMs, 3000)), S_OK);
+    EXPECT_TRUE(run.graph.Delivered().empty()) << "input 1 waits for input 0's next";
+    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
     const auto delivered = run.graph.Delivered();
     ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(4, 200));
+    EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(tenMs, 2000));
+}
 
-    ASSERT_EQ(run.graph.Stop(), S_OK);
-    run.graph.Sink()->Clear();
-    ASSERT_EQ(run.graph.Run(), S_OK);
-    ASSERT_EQ(run.source0->DeliverBeginFlush(), S_OK);
-    ASSERT_EQ(run.source0->DeliverEndFlush(), S_OK);
-    ASSERT_EQ(run.source1->DeliverBeginFlush(), S_OK);
-    EXPECT_EQ(run.graph.Sink()->Events(), (std::vector<std::string>{"begin-flush"}))
-        << "a new run counts from zero";
+// Start skew well under the bound: the early input's audio all waits and is mixed.
+TEST_F(AudioCrellanGraph, SkewBelowTheBoundIsMixed)
+{
+    const std::size_t tenMs = 882;
+    Running run(MixerGraph::Consumer::RecordingSink);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(run.source1->DeliverBytes(Pcm16(tenMs, 3000)), S_OK);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
+    const auto delivered = run.graph.Delivered();
+    ASSERT_EQ(delivered.size(), 40u);
+    for (const Bytes& buffer : delivered)
+        ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(tenMs, 2000));
 }
 
 TEST_F(AudioCrellanGraph, DownstreamRefusalReachesTheSource)
@@ -399,7 +547,7 @@ TEST_F(AudioCrellanGraph, OutputOffersTheTypeOfInputZero)
     PcmSource* source1 = graph.AddSource(1, 8);
     EXPECT_EQ(mixer->GetMediaType(0, &offered, 0), S_OK) << "input 1 stands in";
     EXPECT_TRUE(offered == source1->Type());
-    PcmSource* source0 = graph.AddSource(0, 16);
+    PcmSource* source0 = graph.AddSource(0, 8);
     EXPECT_EQ(mixer->GetMediaType(-1, &offered, 0), E_INVALIDARG);
     EXPECT_EQ(mixer->GetMediaType(1, &offered, 0), VFW_S_NO_MORE_ITEMS);
 
@@ -470,23 +618,119 @@ TEST_F(AudioCrellanGraph, PauseWithAnInputButNoOutputFails)
     EXPECT_TRUE(FAILED(graph.Run()));
 }
 
-TEST_F(AudioCrellanGraph, FormatIsLatchedFromTheFirstInputType)
+// The mixer does not convert: beside 16-bit stereo 44.1 kHz on input 0, another format is
+// refused on input 1 and on the output, and a type it cannot average on any pin.
+TEST_F(AudioCrellanGraph, OnlyTheFormatInUseIsAccepted)
 {
-    // 16-bit on input 0 first, then 8-bit on input 1: the mixing stays 16-bit.
+    const struct {
+        const char* name;
+        DWORD rate;
+        WORD bits;
+        WORD channels;
+    } others[] = {{"8 bit", 44100, 8, 2}, {"mono", 44100, 16, 1}, {"48 kHz", 48000, 16, 2}};
+    for (const auto& other : others) {
+        MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+        PcmSource* source0 = graph.AddSource(0);
+        PcmSource* source1 =
+            graph.AddUnconnectedSource(PcmFormat(other.rate, other.bits, other.channels));
+        EXPECT_TRUE(FAILED(graph.ConnectSource(source1, 1))) << other.name;
+        EXPECT_TRUE(FAILED(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &source1->Type(), 1))) << other.name;
+        EXPECT_TRUE(FAILED(graph.ConnectOutput(&source1->Type()))) << other.name << " on the output";
+        EXPECT_EQ(graph.ConnectOutput(&source0->Type()), S_OK) << other.name;
+    }
     MixerGraph graph;
-    PcmSource* wide = graph.AddSource(0, 16);
-    PcmSource* narrow = graph.AddSource(1, 8);
-    ASSERT_EQ(graph.ConnectOutput(), S_OK);
-    ASSERT_EQ(graph.Run(), S_OK);
-    ASSERT_EQ(wide->DeliverBytes(Pcm16Bytes({1000, -1000, 300})), S_OK);
-    ASSERT_EQ(narrow->DeliverBytes(Pcm16Bytes({3000, -3000, -301})), S_OK);
-    ASSERT_EQ(graph.Delivered().size(), 1u);
-    EXPECT_EQ(Pcm16Values(graph.Delivered()[0]), (std::vector<short>{2000, -2000, -1}));
+    PcmSource* model = graph.AddUnconnectedSource();
+    ComPtr<IPin> input = graph.MixerPin(L"Input 0");
+    CMediaType floating(model->Type());
+    reinterpret_cast<WAVEFORMATEX*>(floating.Format())->wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+    EXPECT_NE(input->QueryAccept(&floating), S_OK) << "a float block under the PCM subtype";
+    for (WORD bits : {24, 32, 4}) {
+        WAVEFORMATEX format = PcmFormat(44100, bits, 2);
+        CMediaType type(model->Type());
+        ASSERT_TRUE(type.SetFormat(reinterpret_cast<const BYTE*>(&format), sizeof(format)));
+        EXPECT_NE(input->QueryAccept(&type), S_OK) << bits << " bits";
+        EXPECT_TRUE(FAILED(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &type, 0))) << bits << " bits";
+    }
 }
 
-TEST_F(AudioCrellanGraph, FormatIsLatchedByADirectCall)
+// Once every pin is disconnected, the next connections set the format: two 8-bit inputs
+// after two 16-bit ones are mixed as 8-bit bytes.
+TEST_F(AudioCrellanGraph, FormatFollowsNewConnectionsOnceNoPinIsConnected)
 {
-    // The recorder's direct call comes first here, with an 8-bit type.
+    TestGraph graph;
+    ComPtr<IBaseFilter> mixer;
+    ASSERT_EQ(CreateFromCrellan(CLSID_QuenbyAudioMixer, IID_IBaseFilter, &mixer), S_OK);
+    ASSERT_EQ(graph.Add(mixer.Get(), QUENBY_AUDIO_MIXER_NAME), S_OK);
+    TestSink* sink = TestSink::Create(S_FALSE);
+    ComPtr<IBaseFilter> sinkFilter;
+    sinkFilter.Attach(sink);
+    ASSERT_EQ(graph.Add(sink, L"Sink"), S_OK);
+    std::vector<ComPtr<IBaseFilter>> sources;
+    auto connectInputs = [&](WORD bits) {
+        PcmSource* pair[2];
+        for (int i = 0; i < 2; ++i) {
+            PcmSource::Options options;
+            options.format = PcmFormat(44100, bits, 2);
+            options.automatic = false;
+            options.waitForBuffer = false;
+            pair[i] = PcmSource::Create(options);
+            sources.emplace_back();
+            sources.back().Attach(pair[i]);
+            EXPECT_EQ(graph.Add(pair[i], (L"Source " + std::to_wstring(sources.size())).c_str()), S_OK);
+            ComPtr<IPin> input;
+            input.Attach(PinById(mixer.Get(), i == 0 ? L"Input 0" : L"Input 1"));
+            EXPECT_EQ(graph.Connect(pair[i]->Pin(), input.Get()), S_OK) << bits << " bits, input " << i;
+        }
+        ComPtr<IPin> output;
+        output.Attach(PinById(mixer.Get(), L"Output 0"));
+        EXPECT_EQ(graph.Connect(output.Get(), sink->Pin()), S_OK) << bits << " bits";
+        return std::make_pair(pair[0], pair[1]);
+    };
+    auto wide = connectInputs(16);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_EQ(wide.first->DeliverBytes(Pcm16Bytes({1000, -1000})), S_OK);
+    ASSERT_EQ(wide.second->DeliverBytes(Pcm16Bytes({3000, -3000})), S_OK);
+    ASSERT_EQ(sink->Samples().size(), 1u);
+    EXPECT_EQ(Pcm16Values(sink->Samples()[0].data), (std::vector<short>{2000, -2000}));
+    ASSERT_EQ(graph.Stop(), S_OK);
+    for (const wchar_t* id : {L"Input 0", L"Input 1", L"Output 0"}) {
+        ComPtr<IPin> pin;
+        pin.Attach(PinById(mixer.Get(), id));
+        ASSERT_EQ(graph.DisconnectBoth(pin.Get()), S_OK) << id;
+    }
+    sink->Clear();
+
+    auto narrow = connectInputs(8);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_EQ(narrow.first->DeliverBytes({200, 200, 200, 200}), S_OK);
+    ASSERT_EQ(narrow.second->DeliverBytes({100, 100, 100, 100}), S_OK);
+    ASSERT_EQ(sink->Samples().size(), 1u);
+    EXPECT_EQ(sink->Samples()[0].data, (Bytes{150, 150, 150, 150}));
+    ASSERT_EQ(graph.Stop(), S_OK);
+    graph.Close();
+}
+
+// The recorder's road with one capture pin: a connected input may be asked about another
+// format for itself (its pin reconnects with it), and with one connection gone the other
+// input's format is the one in use.
+TEST_F(AudioCrellanGraph, ConnectedInputMayChangeItsOwnFormat)
+{
+    MixerGraph graph;
+    PcmSource* source0 = graph.AddSource(0, 8);
+    WAVEFORMATEX format = PcmFormat(44100, 16, 2);
+    CMediaType capture(source0->Type());
+    ASSERT_TRUE(capture.SetFormat(reinterpret_cast<const BYTE*>(&format), sizeof(format)));
+    EXPECT_EQ(graph.MixerPin(L"Input 0")->QueryAccept(&capture), S_OK);
+    graph.AddSource(1, 8);
+    EXPECT_NE(graph.MixerPin(L"Input 0")->QueryAccept(&capture), S_OK) << "input 1 keeps 8 bits";
+    EXPECT_EQ(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &source0->Type(), 1), S_OK)
+        << "the direct call with the format in use";
+}
+
+TEST_F(AudioCrellanGraph, ConnectionsSetTheFormatAfterADirectCall)
+{
+    // A direct call before any pin is connected, with an 8-bit type: the 16-bit connections
+    // that follow set the format.
     MixerGraph graph;
     PcmSource* model = graph.AddUnconnectedSource(8);
     ASSERT_EQ(graph.MixerObject()->SetMediaType(PINDIR_INPUT, &model->Type(), 1), S_OK);
@@ -494,9 +738,9 @@ TEST_F(AudioCrellanGraph, FormatIsLatchedByADirectCall)
     PcmSource* source1 = graph.AddSource(1, 16);
     ASSERT_EQ(graph.ConnectOutput(), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
-    ASSERT_EQ(source0->DeliverBytes({255, 0}), S_OK);
-    ASSERT_EQ(source1->DeliverBytes({255, 2}), S_OK);
-    EXPECT_EQ(graph.Delivered().at(0), (Bytes{254, 1}));
+    ASSERT_EQ(source0->DeliverBytes(Pcm16Bytes({1000, -1000, 300})), S_OK);
+    ASSERT_EQ(source1->DeliverBytes(Pcm16Bytes({3000, -3000, -301})), S_OK);
+    EXPECT_EQ(Pcm16Values(graph.Delivered().at(0)), (std::vector<short>{2000, -2000, -1}));
 }
 
 TEST_F(AudioCrellanGraph, RecorderRoadOfDirectCallsBeforeTheOutput)
@@ -537,25 +781,26 @@ TEST_F(AudioCrellanGraph, ResultsLongerThanOneSecondGoOnInFurtherBuffers)
     ASSERT_EQ(run.source0->DeliverSample(TimedSample(Pcm16((oneSecond + 4000) / 2, 100), 0, 10000000)),
               S_OK);
     ASSERT_EQ(run.source1->DeliverBytes(Pcm16((oneSecond + 2000) / 2, 300)), S_OK);
-    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
-    ASSERT_EQ(run.source1->DeliverBytes(Pcm16((oneSecond + 4000) / 2, 500)), S_OK);
-
-    ASSERT_EQ(run.graph.Sink()->Events(), std::vector<std::string>(4, "sample"));
-    const auto samples = run.graph.Sink()->Samples();
-    std::vector<short> mixed = Pcm16Values(samples[0].data);
-    const std::vector<short> rest = Pcm16Values(samples[1].data);
-    mixed.insert(mixed.end(), rest.begin(), rest.end());
-    std::vector<short> expected((oneSecond + 2000) / 2, 200);
-    expected.resize((oneSecond + 4000) / 2, 100);
-    EXPECT_EQ(mixed, expected);
+    ASSERT_EQ(run.graph.Sink()->Events(), std::vector<std::string>(2, "sample"));
+    auto samples = run.graph.Sink()->Samples();
     EXPECT_EQ(samples[0].data.size(), static_cast<std::size_t>(oneSecond));
     EXPECT_EQ(samples[0].timeResult, S_OK);
     EXPECT_NE(samples[1].timeResult, S_OK) << "only the first piece starts at the input's time";
 
-    std::vector<short> passed = Pcm16Values(samples[2].data);
-    const std::vector<short> passedRest = Pcm16Values(samples[3].data);
-    passed.insert(passed.end(), passedRest.begin(), passedRest.end());
-    EXPECT_EQ(passed, std::vector<short>((oneSecond + 4000) / 2, 500));
+    // Input 0's last 2000 bytes wait for input 1; after them input 1 passes alone.
+    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
+    ASSERT_EQ(run.source1->DeliverBytes(Pcm16((oneSecond + 4000) / 2, 500)), S_OK);
+    samples = run.graph.Sink()->Samples();
+    std::vector<short> all;
+    for (const ReceivedSample& sample : samples) {
+        ASSERT_LE(sample.data.size(), static_cast<std::size_t>(oneSecond));
+        const std::vector<short> values = Pcm16Values(sample.data);
+        all.insert(all.end(), values.begin(), values.end());
+    }
+    std::vector<short> expected((oneSecond + 2000) / 2, 200);
+    expected.resize((oneSecond + 4000) / 2, 300);
+    expected.resize(oneSecond + 3000, 500);
+    EXPECT_EQ(all, expected);
 }
 
 TEST_F(AudioCrellanGraph, OutputCarriesInputZerosLatestTimes)

@@ -109,13 +109,14 @@ TEST(PcmMixing, OddByteCountInSixteenBitMode)
     EXPECT_EQ(Mix(c, d, 16, 16), (Bytes{0x20, 0x00, 0x66, 0x01, 0x02}));
 }
 
-TEST(PcmMixing, OtherWidthsPassTheLongerSample)
+TEST(PcmMixing, OtherWidthsWriteNothing)
 {
+    // Passing the longer sample would stand one input in for the mix of both.
     Bytes a = {1, 2, 3, 4, 5, 6};
     Bytes b = {9, 9, 9};
     for (unsigned int bits : {0u, 4u, 24u, 32u}) {
-        EXPECT_EQ(Mix(a, b, bits, 16), a) << bits;
-        EXPECT_EQ(Mix(b, a, bits, 16), a) << bits;
+        EXPECT_TRUE(Mix(a, b, bits, 16).empty()) << bits;
+        EXPECT_TRUE(Mix(b, a, bits, 16).empty()) << bits;
     }
 }
 
@@ -126,7 +127,7 @@ TEST(PcmMixing, NeverWritesBeyondTheCapacity)
     const struct {
         unsigned int bits;
         std::size_t capacity;
-    } cases[] = {{8, 0}, {8, 1}, {8, 59}, {8, 60}, {8, 99}, {16, 0}, {16, 1}, {16, 61}, {24, 50}};
+    } cases[] = {{8, 0}, {8, 1}, {8, 59}, {8, 60}, {8, 99}, {16, 0}, {16, 1}, {16, 61}};
     for (const auto& c : cases) {
         Bytes out = Mix(a, b, c.bits, c.capacity);
         EXPECT_EQ(out.size(), c.capacity) << c.bits << " bits, capacity " << c.capacity;
@@ -142,7 +143,7 @@ TEST(PcmMixing, PiecesMakeUpTheWhole)
 {
     const Bytes a = {0x10, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0x33, 0xAA, 0x55};
     const Bytes b = {0x30, 0x80, 0xFF, 0x7F, 0xFF, 0xFF, 0x44, 0xBB, 0x66, 0x99, 0x77};
-    for (unsigned int bits : {8u, 16u, 24u}) {
+    for (unsigned int bits : {8u, 16u}) {
         const Bytes whole = Mix(a, b, bits, 64);
         ASSERT_EQ(whole.size(), b.size());
         for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 11u}) {
@@ -185,49 +186,100 @@ TEST(PcmMixing, CopyKeepsTheSampleWithinTheCapacity)
     EXPECT_EQ(CopyPcm({nullptr, 0}, 0, nullptr, 0), 0u);
 }
 
+Bytes Taken(const InputPairing::Span& span)
+{
+    return Bytes(span.data, span.data + span.length);
+}
+
+void Push(InputPairing& pairing, int input, const Bytes& bytes)
+{
+    pairing.Push(input, bytes.data(), bytes.size());
+}
+
 TEST(InputPairing, PairsByOrderOfArrival)
 {
-    InputPairing<int> pairing;
-    pairing.Push(0, 1);
-    pairing.Push(0, 2);
-    pairing.Push(0, 3);
+    InputPairing pairing;
+    Push(pairing, 0, {1, 1});
+    Push(pairing, 0, {2, 2});
+    Push(pairing, 0, {3, 3});
     EXPECT_FALSE(pairing.HasPair());
-    pairing.Push(1, 10);
+    Push(pairing, 1, {10, 10});
     ASSERT_TRUE(pairing.HasPair());
-    EXPECT_EQ(pairing.TakePair(), std::make_pair(1, 10));
+    auto pair = pairing.NextPair();
+    EXPECT_EQ(Taken(pair.first), (Bytes{1, 1}));
+    EXPECT_EQ(Taken(pair.second), (Bytes{10, 10}));
+    pairing.ConsumePair(2);
     EXPECT_FALSE(pairing.HasPair());
-    pairing.Push(1, 20);
-    EXPECT_EQ(pairing.TakePair(), std::make_pair(2, 20));
+    Push(pairing, 1, {20, 20});
+    pair = pairing.NextPair();
+    EXPECT_EQ(Taken(pair.first), (Bytes{2, 2}));
+    EXPECT_EQ(Taken(pair.second), (Bytes{20, 20}));
 }
 
-TEST(InputPairing, UnpairedSamplesLeaveOldestFirstLineZeroFirst)
+// Input 0 in buffers of 2 bytes, input 1 in buffers of 4 and then 3: every byte of one
+// input meets the byte of the other that arrived at the same position of its stream.
+TEST(InputPairing, UnequalBuffersPairByteForByte)
 {
-    InputPairing<int> pairing;
-    int sample = 0;
-    EXPECT_FALSE(pairing.TakeUnpaired(&sample));
-    pairing.Push(1, 7);
-    pairing.Push(1, 8);
-    EXPECT_TRUE(pairing.TakeUnpaired(&sample));
-    EXPECT_EQ(sample, 7);
-    pairing.Push(0, 1);
-    EXPECT_TRUE(pairing.TakeUnpaired(&sample));
-    EXPECT_EQ(sample, 1);
-    EXPECT_TRUE(pairing.TakeUnpaired(&sample));
-    EXPECT_EQ(sample, 8);
-    EXPECT_FALSE(pairing.TakeUnpaired(&sample));
+    InputPairing pairing;
+    for (unsigned char b = 0; b < 8; b += 2)
+        Push(pairing, 0, {b, static_cast<unsigned char>(b + 1)});
+    Push(pairing, 1, {100, 101, 102, 103});
+    Push(pairing, 1, {104, 105, 106});
+    Bytes first;
+    Bytes second;
+    std::vector<std::size_t> spans;
+    while (pairing.HasPair()) {
+        const auto pair = pairing.NextPair();
+        ASSERT_EQ(pair.first.length, pair.second.length);
+        const Bytes a = Taken(pair.first);
+        const Bytes b = Taken(pair.second);
+        first.insert(first.end(), a.begin(), a.end());
+        second.insert(second.end(), b.begin(), b.end());
+        spans.push_back(pair.first.length);
+        pairing.ConsumePair(pair.first.length);
+    }
+    EXPECT_EQ(first, (Bytes{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(second, (Bytes{100, 101, 102, 103, 104, 105, 106}));
+    EXPECT_EQ(spans, (std::vector<std::size_t>{2, 2, 2, 1}));
+    // The rest of input 0's last buffer waits for input 1.
+    EXPECT_EQ(pairing.QueuedBytes(0), 1u);
+    EXPECT_EQ(Taken(pairing.Front(0)), Bytes{7});
+    EXPECT_TRUE(pairing.IsEmpty(1));
 }
 
-TEST(InputPairing, ClearHandsOverEverySample)
+TEST(InputPairing, CountsWhatWaitsAndLetsOneLineGoAlone)
 {
-    InputPairing<int> pairing;
-    pairing.Push(1, 5);
-    pairing.Push(0, 1);
-    pairing.Push(0, 2);
-    std::vector<int> discarded;
-    pairing.Clear([&](int s) { discarded.push_back(s); });
-    EXPECT_EQ(discarded, (std::vector<int>{1, 2, 5}));
-    int sample = 0;
-    EXPECT_FALSE(pairing.TakeUnpaired(&sample));
+    InputPairing pairing;
+    Push(pairing, 1, {7, 7, 7});
+    Push(pairing, 1, {});
+    Push(pairing, 1, {8});
+    EXPECT_EQ(pairing.QueuedBytes(1), 4u);
+    EXPECT_EQ(pairing.QueuedBytes(0), 0u);
+    EXPECT_EQ(Taken(pairing.Front(1)), (Bytes{7, 7, 7}));
+    pairing.Consume(1, 2);
+    EXPECT_EQ(Taken(pairing.Front(1)), Bytes{7});
+    pairing.Consume(1, 9);
+    EXPECT_TRUE(Taken(pairing.Front(1)).empty()) << "an empty sample keeps its place";
+    pairing.Consume(1, 0);
+    EXPECT_EQ(Taken(pairing.Front(1)), Bytes{8});
+    EXPECT_EQ(pairing.QueuedBytes(1), 1u);
+}
+
+TEST(InputPairing, ClearEmptiesOneLineOrBoth)
+{
+    InputPairing pairing;
+    Push(pairing, 1, {5});
+    Push(pairing, 0, {1});
+    Push(pairing, 0, {2});
+    pairing.Clear(0);
+    EXPECT_TRUE(pairing.IsEmpty(0));
+    EXPECT_EQ(pairing.QueuedBytes(0), 0u);
+    EXPECT_EQ(Taken(pairing.Front(1)), Bytes{5});
+    Push(pairing, 0, {3});
+    pairing.Clear();
+    EXPECT_TRUE(pairing.IsEmpty(0));
+    EXPECT_TRUE(pairing.IsEmpty(1));
+    EXPECT_EQ(pairing.QueuedBytes(1), 0u);
 }
 
 } // namespace

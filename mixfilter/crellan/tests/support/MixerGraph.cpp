@@ -56,8 +56,13 @@ PcmSource* MixerGraph::AddSource(int input, WORD bitsPerSample, long bufferSize,
 
 PcmSource* MixerGraph::AddUnconnectedSource(WORD bitsPerSample, long bufferSize, long bufferCount)
 {
+    return AddUnconnectedSource(PcmFormat(44100, bitsPerSample, 2), bufferSize, bufferCount);
+}
+
+PcmSource* MixerGraph::AddUnconnectedSource(const WAVEFORMATEX& format, long bufferSize, long bufferCount)
+{
     PcmSource::Options options;
-    options.format = PcmFormat(44100, bitsPerSample, 2);
+    options.format = format;
     options.bufferSize = bufferSize;
     options.bufferCount = bufferCount;
     options.automatic = false;

@@ -2,8 +2,8 @@
 // A real filter graph around one mixer created straight from Crellan.dll, as the recorder
 // creates it: manual test sources on its inputs and, on its output, either Wine's Sample
 // Grabber (the system's consumer) or a test sink that also sees end of stream and flushes.
-// The sources never wait for a buffer, since a mixer holding every buffer of one input
-// until its partner delivers would otherwise hang a test that feeds the inputs in turn.
+// The sources never wait for a buffer: a delivery that finds none fails at once, so a
+// mixer that kept a source's buffers would fail a test instead of hanging it.
 
 #include <streams.h>
 #include <wrl/client.h>
@@ -37,6 +37,9 @@ public:
                          long bufferCount = 4);
     // The same without connecting it; ConnectSource then does.
     PcmSource* AddUnconnectedSource(WORD bitsPerSample = 16, long bufferSize = 8192,
+                                    long bufferCount = 4);
+    // The same in any format.
+    PcmSource* AddUnconnectedSource(const WAVEFORMATEX& format, long bufferSize = 8192,
                                     long bufferCount = 4);
     HRESULT ConnectSource(PcmSource* source, int input);
     // With a type, or with the one the mixer's output offers.
