@@ -81,6 +81,7 @@ HRESULT CPlaybackGraph::BuildThroughDecodingParser(const wchar_t* path, IBaseFil
     const std::vector<ComPtr<IPin>> parserIn = Pins(parser, PINDIR_INPUT);
     if (sourceOut.empty() || parserIn.empty())
         return VFW_E_CANNOT_CONNECT;
+    m_parser = parser;
     if (FAILED(hr = m_graph->ConnectDirect(sourceOut[0].Get(), parserIn[0].Get(), nullptr)))
         return hr;
     // Each stream goes straight into a sound renderer of its own, made by its class id: the
@@ -119,6 +120,17 @@ HRESULT CPlaybackGraph::Pause()
 
 HRESULT CPlaybackGraph::Stop()
 {
+    // The graph manager stops the sound renderer first and the parser after it. Wine's renderer
+    // releases the samples it holds as it stops, while the parser's streaming thread goes on
+    // handing it samples: now and then the two meet on one sample and the process dies.
+    // Pausing first does not keep the thread out, since the renderer's stop gives the parser
+    // its buffer back for one more delivery. So the graph pauses (the stop of a running graph
+    // would pause, and so restart, a parser stopped before it), the parser stops on its own,
+    // which ends its streaming thread, and only then does the graph stop.
+    if (m_parser && State() != State_Stopped) {
+        m_control->Pause();
+        m_parser->Stop();
+    }
     return m_control->Stop();
 }
 

@@ -26,6 +26,7 @@ public:
 
     HRESULT Run() override;
     HRESULT Pause() override;
+    // Ends the decoding parser's streaming before the sound renderer stops (see the source).
     HRESULT Stop() override;
     HRESULT Rewind() override;
     FILTER_STATE State() const override;
@@ -43,6 +44,7 @@ private:
     HRESULT ConnectToSoundRenderer(IPin* out);
 
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_parser; // Wine's decoding parser, when the graph has it
     Microsoft::WRL::ComPtr<IMediaControl> m_control;
     Microsoft::WRL::ComPtr<IMediaSeeking> m_seeking;
     Microsoft::WRL::ComPtr<IMediaEvent> m_events;
