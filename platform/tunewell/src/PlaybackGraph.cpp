@@ -105,6 +105,8 @@ HRESULT CPlaybackGraph::ConnectToSoundRenderer(IPin* out)
     hr = in.empty() ? VFW_E_CANNOT_CONNECT : m_graph->ConnectDirect(out, in[0].Get(), nullptr);
     if (FAILED(hr))
         m_graph->RemoveFilter(renderer.Get());
+    else
+        m_rendererPins.push_back(in[0]);
     return hr;
 }
 
@@ -122,14 +124,18 @@ HRESULT CPlaybackGraph::Stop()
 {
     // The graph manager stops the sound renderer first and the parser after it. Wine's renderer
     // releases the samples it holds as it stops, while the parser's streaming thread goes on
-    // handing it samples: now and then the two meet on one sample and the process dies.
-    // Pausing first does not keep the thread out, since the renderer's stop gives the parser
-    // its buffer back for one more delivery. So the graph pauses (the stop of a running graph
-    // would pause, and so restart, a parser stopped before it), the parser stops on its own,
-    // which ends its streaming thread, and only then does the graph stop.
+    // handing it samples: now and then the two meet on one sample and the process dies. So the
+    // parser stops first, which ends its streaming thread, and the graph after it. Before that
+    // the graph pauses, since the stop of a running graph would pause, and so restart, a parser
+    // stopped before it; and the renderers flush, since a paused renderer keeps the parser's
+    // only buffer, and the streaming thread waiting for it would keep the parser's stop waiting.
     if (m_parser && State() != State_Stopped) {
         m_control->Pause();
+        for (const Microsoft::WRL::ComPtr<IPin>& pin : m_rendererPins)
+            pin->BeginFlush();
         m_parser->Stop();
+        for (const Microsoft::WRL::ComPtr<IPin>& pin : m_rendererPins)
+            pin->EndFlush();
     }
     return m_control->Stop();
 }

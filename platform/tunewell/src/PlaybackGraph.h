@@ -11,6 +11,8 @@
 #include <vfwmsgs.h>
 #include <wrl/client.h>
 
+#include <vector>
+
 #include "IPlaybackGraph.h"
 
 class CPlaybackGraph : public IPlaybackGraph {
@@ -45,6 +47,7 @@ private:
 
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
     Microsoft::WRL::ComPtr<IBaseFilter> m_parser; // Wine's decoding parser, when the graph has it
+    std::vector<Microsoft::WRL::ComPtr<IPin>> m_rendererPins; // the sound renderers' inputs it feeds
     Microsoft::WRL::ComPtr<IMediaControl> m_control;
     Microsoft::WRL::ComPtr<IMediaSeeking> m_seeking;
     Microsoft::WRL::ComPtr<IMediaEvent> m_events;
