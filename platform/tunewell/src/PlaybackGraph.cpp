@@ -81,7 +81,6 @@ HRESULT CPlaybackGraph::BuildThroughDecodingParser(const wchar_t* path, IBaseFil
     const std::vector<ComPtr<IPin>> parserIn = Pins(parser, PINDIR_INPUT);
     if (sourceOut.empty() || parserIn.empty())
         return VFW_E_CANNOT_CONNECT;
-    m_parser = parser;
     if (FAILED(hr = m_graph->ConnectDirect(sourceOut[0].Get(), parserIn[0].Get(), nullptr)))
         return hr;
     // Each stream goes straight into a sound renderer of its own, made by its class id: the
@@ -123,21 +122,19 @@ HRESULT CPlaybackGraph::Pause()
 HRESULT CPlaybackGraph::Stop()
 {
     // The graph manager stops the sound renderer first and the parser after it. Wine's renderer
-    // releases the samples it holds as it stops, while the parser's streaming thread goes on
-    // handing it samples: now and then the two meet on one sample and the process dies. So the
-    // parser stops first, which ends its streaming thread, and the graph after it. Before that
-    // the graph pauses, since the stop of a running graph would pause, and so restart, a parser
-    // stopped before it; and the renderers flush, since a paused renderer keeps the parser's
-    // only buffer, and the streaming thread waiting for it would keep the parser's stop waiting.
-    if (m_parser && State() != State_Stopped) {
-        m_control->Pause();
-        for (const Microsoft::WRL::ComPtr<IPin>& pin : m_rendererPins)
-            pin->BeginFlush();
-        m_parser->Stop();
-        for (const Microsoft::WRL::ComPtr<IPin>& pin : m_rendererPins)
-            pin->EndFlush();
-    }
-    return m_control->Stop();
+    // releases the samples it has queued as it stops, while the parser's streaming thread goes
+    // on queueing more: now and then the two meet on one sample and the process dies. A
+    // flushing renderer takes no sample (it refuses each one at once), so the renderers flush
+    // through the stop. Stopping the parser first instead can wait for ever: a paused renderer
+    // keeps the parser's only buffer, for which the streaming thread waits.
+    if (m_rendererPins.empty() || State() == State_Stopped)
+        return m_control->Stop();
+    for (const Microsoft::WRL::ComPtr<IPin>& pin : m_rendererPins)
+        pin->BeginFlush();
+    const HRESULT hr = m_control->Stop();
+    for (const Microsoft::WRL::ComPtr<IPin>& pin : m_rendererPins)
+        pin->EndFlush();
+    return hr;
 }
 
 HRESULT CPlaybackGraph::Rewind()

@@ -28,7 +28,7 @@ public:
 
     HRESULT Run() override;
     HRESULT Pause() override;
-    // Ends the decoding parser's streaming before the sound renderer stops (see the source).
+    // Keeps the decoding parser's samples out of the sound renderers while they stop.
     HRESULT Stop() override;
     HRESULT Rewind() override;
     FILTER_STATE State() const override;
@@ -46,8 +46,7 @@ private:
     HRESULT ConnectToSoundRenderer(IPin* out);
 
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
-    Microsoft::WRL::ComPtr<IBaseFilter> m_parser; // Wine's decoding parser, when the graph has it
-    std::vector<Microsoft::WRL::ComPtr<IPin>> m_rendererPins; // the sound renderers' inputs it feeds
+    std::vector<Microsoft::WRL::ComPtr<IPin>> m_rendererPins; // fed by Wine's decoding parser
     Microsoft::WRL::ComPtr<IMediaControl> m_control;
     Microsoft::WRL::ComPtr<IMediaSeeking> m_seeking;
     Microsoft::WRL::ComPtr<IMediaEvent> m_events;
