@@ -7,10 +7,38 @@ StandInGraph::~StandInGraph()
         Stop();
 }
 
+namespace {
+
+// ntdll's lock on the loader, which a graph hung inside the platform may hold.
+using LockLoader = LONG(NTAPI*)(ULONG flags, ULONG* disposition, ULONG_PTR* cookie);
+using UnlockLoader = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
+
+template <typename Function>
+Function FromNtdll(const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+// Found before any graph can hold the loader.
+const LockLoader g_lockLoader = FromNtdll<LockLoader>("LdrLockLoaderLock");
+const UnlockLoader g_unlockLoader = FromNtdll<UnlockLoader>("LdrUnlockLoaderLock");
+
+} // namespace
+
 HRESULT StandInGraph::Open(const wchar_t*)
 {
     ++m_script->made;
-    m_script->state = State_Stopped;
+    // The hang the test asked for: it lasts until the test lets it go.
+    if (const HANDLE release = m_script->openHangsUntil) {
+        ULONG_PTR cookie = 0;
+        const bool holdLoader = m_script->openHoldsLoader;
+        if (holdLoader)
+            g_lockLoader(0, nullptr, &cookie);
+        WaitForSingleObject(release, INFINITE);
+        if (holdLoader)
+            g_unlockLoader(0, cookie);
+    }
+    *m_state = State_Stopped;
     return S_OK;
 }
 
@@ -22,13 +50,13 @@ REFERENCE_TIME StandInGraph::Duration() const
 HRESULT StandInGraph::Run()
 {
     ++m_script->runs;
-    m_script->state = State_Running;
+    *m_state = State_Running;
     return S_OK;
 }
 
 HRESULT StandInGraph::Pause()
 {
-    m_script->state = State_Paused;
+    *m_state = State_Paused;
     return S_OK;
 }
 
@@ -38,7 +66,7 @@ HRESULT StandInGraph::Stop()
     if (const HANDLE release = m_script->stopHangsUntil)
         WaitForSingleObject(release, INFINITE);
     ++m_script->stops;
-    m_script->state = State_Stopped;
+    *m_state = State_Stopped;
     return S_OK;
 }
 
@@ -49,7 +77,7 @@ HRESULT StandInGraph::Rewind()
 
 FILTER_STATE StandInGraph::State() const
 {
-    return static_cast<FILTER_STATE>(m_script->state.load());
+    return static_cast<FILTER_STATE>(m_state->load());
 }
 
 HRESULT StandInGraph::Position(REFERENCE_TIME* position) const
