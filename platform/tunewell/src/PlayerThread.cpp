@@ -4,15 +4,16 @@
 
 namespace {
 
-// Ending the thread waits on nothing but the player's own graph.
-const DWORD kFinishBoundMs = 2000;
+// The bound of making and of deleting the player: its start waits on nothing but the loader,
+// its end on nothing but its own graph.
+const DWORD kOwnBoundMs = 2000;
 
 } // namespace
 
 CPlayerThread::CPlayerThread()
 {
     // Started now, so that it is running by the first request.
-    Current(kFinishBoundMs);
+    Current(kOwnBoundMs);
 }
 
 CPlayerThread::~CPlayerThread()
@@ -23,7 +24,7 @@ CPlayerThread::~CPlayerThread()
         crew = std::move(m_crew);
     }
     if (crew.worker)
-        Finish(std::move(crew), kFinishBoundMs);
+        Finish(std::move(crew), kOwnBoundMs);
 }
 
 CPlayerThread::Crew CPlayerThread::Current(DWORD boundMs)
