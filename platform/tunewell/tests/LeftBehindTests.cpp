@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoaderLock.h"
 #include "PlayerTesting.h"
 #include "PlayerThread.h"
 #include "StandInGraph.h"
@@ -95,6 +96,35 @@ TEST(TunewellLeftBehind, RequestsFailWithinTheirBoundWhileNoThreadCanStartAndThe
     EXPECT_EQ(player->PlayOrPause(PLAYOP_PLAY), 1);
     EXPECT_EQ(player->GetCurrPlayState(), 1u);
     EXPECT_EQ(graphs.Script().states.Last(), State_Running);
+}
+
+// The player is made while the caller holds the loader, so its thread is made but cannot
+// start: the first request fails within its bound, and once the loader is free the next request
+// starts a fresh player that plays.
+TEST(TunewellLeftBehind, AThreadThatDoesNotStartCountsAsHungAndTheNextRequestStartsAfresh)
+{
+    StandInGraphs graphs;
+    CallerThread caller;
+    auto player = std::make_shared<std::shared_ptr<CTunewell>>();
+    auto cookie = std::make_shared<ULONG_PTR>(0);
+    ASSERT_TRUE(caller.Run(DWORD(kCallBoundSeconds + kSlackSeconds) * 1000, [player, cookie] {
+        *cookie = HoldLoader();
+        player->reset(new CTunewell);
+    })) << "making the player kept its caller";
+
+    double took = 0;
+    EXPECT_EQ(Timed(caller, kCallBoundSeconds + kSlackSeconds, 9u, [player] { return (*player)->GetCurrPlayState(); },
+                    &took),
+              0u);
+    EXPECT_GE(took, kCallBoundSeconds * 0.9);
+    ASSERT_TRUE(caller.Run(10000, [cookie] { ReleaseLoader(*cookie); }));
+
+    EXPECT_TRUE((*player)->LoadFile(L"song.mp3"));
+    EXPECT_EQ(graphs.Script().made.load(), 1);
+    EXPECT_EQ((*player)->PlayOrPause(PLAYOP_PLAY), 1);
+    EXPECT_EQ((*player)->GetCurrPlayState(), 1u);
+    player->reset();
+    EXPECT_TRUE(WaitUntil(10000, [] { return CComWorker::LeftBehind() == 0; })) << "the late thread did not end";
 }
 
 // Requests from several threads at once on a graph that hangs all time out together; each

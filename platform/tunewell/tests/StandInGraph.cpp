@@ -1,5 +1,7 @@
 #include "StandInGraph.h"
 
+#include "LoaderLock.h"
+
 StandInGraph::~StandInGraph()
 {
     // A graph lets go of its file stopped, as the DirectShow one does.
@@ -7,36 +9,16 @@ StandInGraph::~StandInGraph()
         Stop();
 }
 
-namespace {
-
-// ntdll's lock on the loader, which a graph hung inside the platform may hold.
-using LockLoader = LONG(NTAPI*)(ULONG flags, ULONG* disposition, ULONG_PTR* cookie);
-using UnlockLoader = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
-
-template <typename Function>
-Function FromNtdll(const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
-}
-
-// Found before any graph can hold the loader.
-const LockLoader g_lockLoader = FromNtdll<LockLoader>("LdrLockLoaderLock");
-const UnlockLoader g_unlockLoader = FromNtdll<UnlockLoader>("LdrUnlockLoaderLock");
-
-} // namespace
-
 HRESULT StandInGraph::Open(const wchar_t*)
 {
     ++m_script->made;
     // The hang the test asked for: it lasts until the test lets it go.
     if (const HANDLE release = m_script->openHangsUntil) {
-        ULONG_PTR cookie = 0;
         const bool holdLoader = m_script->openHoldsLoader;
-        if (holdLoader)
-            g_lockLoader(0, nullptr, &cookie);
+        const ULONG_PTR cookie = holdLoader ? HoldLoader() : 0;
         WaitForSingleObject(release, INFINITE);
         if (holdLoader)
-            g_unlockLoader(0, cookie);
+            ReleaseLoader(cookie);
     }
     *m_state = State_Stopped;
     return S_OK;
