@@ -166,7 +166,9 @@ public:
     }
 
     // printf-style formatting with the Microsoft C runtime's rules: in a wide format, %s
-    // takes a wide string, and a CString argument stands for its text.
+    // takes a wide string, and a CString argument stands for its text. Arguments are numbers,
+    // enumerations, pointers or CStrings (see IsFormatArgument); any other class is refused
+    // when the call compiles.
     template <typename... Args>
     void Format(const wchar_t* format, const Args&... args)
     {
@@ -193,9 +195,17 @@ public:
         made.Swap(*this);
     }
 
+    // What Format can hand on through its `...`: a scalar (number, enumeration, pointer) or a
+    // CString, which stands for its text. Another class would reach the C runtime as bytes it
+    // cannot read.
+    template <typename T>
+    static constexpr bool IsFormatArgument =
+        std::is_scalar_v<std::decay_t<T>> || std::is_base_of_v<CString, std::decay_t<T>>;
+
     // Direct access for APIs that fill a caller's buffer: GetBuffer gives room for at least
-    // minLength characters plus the terminator (what lies past the text is zeroed);
-    // ReleaseBuffer takes the length (-1: up to the first null within the room).
+    // minLength characters plus the terminator (what lies past the text is zeroed).
+    // ReleaseBuffer sets the length: -1 for up to the first null within the room, and a
+    // length past the room is cut to the room, since nothing beyond it belongs to the string.
     wchar_t* GetBuffer(int minLength = 0)
     {
         Reserve(std::max(static_cast<size_t>(minLength > 0 ? minLength : 0), Length()), true);
@@ -206,7 +216,7 @@ public:
         const size_t room = Room();
         if (room == 0) return;
         if (newLength < 0) SetLength(wcsnlen(m_pszData, room));
-        else if (static_cast<size_t>(newLength) <= room) SetLength(static_cast<size_t>(newLength));
+        else SetLength(std::min(static_cast<size_t>(newLength), room));
     }
 
     friend CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
@@ -306,6 +316,8 @@ private:
     template <typename T>
     static auto FormatArg(const T& arg)
     {
+        static_assert(IsFormatArgument<T>,
+                      "Format takes numbers, enumerations, pointers and CString: pass another string's c_str()");
         if constexpr (std::is_base_of_v<CString, T>)
             return arg.GetString();
         else

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "WindowTestIds.h"
@@ -94,6 +99,66 @@ TEST(CString, FormatTakesCStringArgumentsAsTheirText)
     s = L"ab";
     s.Format(L"%s-%s", s, s);
     EXPECT_STREQ(s, L"ab-ab");
+}
+
+enum class Level { Low, High };
+struct Plain {
+    int value;
+};
+
+// Format's `...` carries scalars and CStrings; the compiler refuses the rest (a program that
+// formats a std::wstring is built by the tests and must fail with the reason).
+TEST(CString, FormatTakesScalarsPointersAndCStringsOnly)
+{
+    static_assert(CString::IsFormatArgument<int>);
+    static_assert(CString::IsFormatArgument<unsigned long long>);
+    static_assert(CString::IsFormatArgument<double>);
+    static_assert(CString::IsFormatArgument<Level>);
+    static_assert(CString::IsFormatArgument<const wchar_t*>);
+    static_assert(CString::IsFormatArgument<wchar_t[6]>);
+    static_assert(CString::IsFormatArgument<std::nullptr_t>);
+    static_assert(CString::IsFormatArgument<void*>);
+    static_assert(CString::IsFormatArgument<CString>);
+    static_assert(CString::IsFormatArgument<const CString>);
+    static_assert(!CString::IsFormatArgument<std::wstring>);
+    static_assert(!CString::IsFormatArgument<std::string>);
+    static_assert(!CString::IsFormatArgument<std::wstring_view>);
+    static_assert(!CString::IsFormatArgument<Plain>);
+    CString s;
+    s.Format(L"%d %s %u", static_cast<int>(Level::High), L"text", 5u);
+    EXPECT_STREQ(s, L"1 text 5");
+}
+
+// The length given back is cut to the room GetBuffer gave; -1 reads up to the first null.
+TEST(CString, ReleaseBufferTakesALengthUpToTheRoom)
+{
+    struct Case {
+        const wchar_t* before;
+        int room;
+        const wchar_t* written; // from the buffer's start, with its null
+        int released;
+        const wchar_t* after;
+    };
+    const Case cases[] = {
+        {L"", 3, L"xyz", 7, L"xyz"},
+        {L"", 3, L"xyz", 3, L"xyz"},
+        {L"", 3, L"xy", 2, L"xy"},
+        {L"", 3, L"xy", -1, L"xy"},
+        {L"ab", 5, L"hello", 100, L"hello"},
+        {L"ab", 5, L"hello", INT_MAX, L"hello"},
+        {L"abcdef", 3, L"abc", 0, L""},
+    };
+    for (const Case& c : cases) {
+        CString s(c.before);
+        wchar_t* buffer = s.GetBuffer(c.room);
+        const size_t written = wcslen(c.written);
+        std::copy(c.written, c.written + written, buffer);
+        if (written < static_cast<size_t>(c.room))
+            buffer[written] = L'\0';
+        s.ReleaseBuffer(c.released);
+        EXPECT_EQ(s.GetLength(), static_cast<int>(wcslen(c.after))) << c.before << " " << c.released;
+        EXPECT_STREQ(s, c.after) << c.before << " " << c.released;
+    }
 }
 
 TEST(CString, CopiesOwnTheirTextAndAliasedSourcesStayValid)

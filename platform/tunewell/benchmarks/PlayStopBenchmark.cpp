@@ -1,11 +1,11 @@
 // Plays and stops an MP3 as the recorder does (load, ChangePlayState(0), play, wait 0 to 800 ms
 // at random, stop, load nothing), in several programs side by side, and reports per program
 // how many cycles it made, how many requests the player refused, and the longest time a call
-// kept its caller against the player's bound of two seconds. A program that hangs or dies is
-// reported with what it did before, and one that dies with where it died; the benchmark then
-// ends with a failure.
+// kept its caller against the bound the player promises for it (five seconds for LoadFile, two
+// for the others). A program that hangs or dies is reported with what it did before, and one
+// that dies with where it died; the benchmark then ends with a failure.
 //
-// TunewellPlayStopBenchmark [programs] [cycles]   (4 programs of 500 cycles by default)
+// TunewellPlayStopBenchmark [programs] [cycles]   (8 programs of 250 cycles by default)
 
 #include <windows.h>
 #include <shellapi.h>
@@ -26,7 +26,12 @@
 
 namespace {
 
+// The bounds the player's header promises.
 const DWORD kCallBoundMs = 2000;
+const DWORD kLoadBoundMs = 5000;
+// A call counts as over its bound when it kept its caller this much longer: the return trip
+// from a bounded wait on a loaded machine.
+const DWORD kBoundSlackMs = 500;
 const DWORD kLongestWaitMs = 800;
 
 struct Figures {
@@ -34,8 +39,9 @@ struct Figures {
     int refusedLoads = 0;
     int refusedPlays = 0;
     int refusedStops = 0;
-    int overBound = 0; // calls that kept their caller past the bound
+    int overBound = 0; // calls that kept their caller past their own bound
     double longestCallMs = 0;
+    double longestShare = 0; // the largest share of its own bound a call took
     double seconds = 0;
     std::wstring hangReport; // where to write the threads' stacks at the first call that waits out its bound
 };
@@ -48,19 +54,20 @@ double NowMs()
     return 1000.0 * double(count.QuadPart) / double(frequency.QuadPart);
 }
 
-// Times one call into the player.
+// Times one call into the player against its bound.
 template <typename Call>
-auto Timed(Figures* figures, const char* step, Call call) -> decltype(call())
+auto Timed(Figures* figures, const char* step, DWORD boundMs, Call call) -> decltype(call())
 {
     NoteStep(step, figures->cycles + 1);
     const double start = NowMs();
     auto result = call();
     const double took = NowMs() - start;
     figures->longestCallMs = std::max(figures->longestCallMs, took);
-    if (took > kCallBoundMs * 1.25)
+    figures->longestShare = std::max(figures->longestShare, took / boundMs);
+    if (took > boundMs + kBoundSlackMs)
         ++figures->overBound;
     // The first call that waited out its bound: where the platform's thread hangs.
-    if (took > kCallBoundMs * 0.95 && !figures->hangReport.empty()) {
+    if (took > boundMs * 0.95 && !figures->hangReport.empty()) {
         WriteThreadStacks(figures->hangReport);
         figures->hangReport.clear();
     }
@@ -71,14 +78,14 @@ void Save(const std::wstring& path, const Figures& f)
 {
     std::ofstream out(path.c_str(), std::ios::trunc);
     out << f.cycles << ' ' << f.refusedLoads << ' ' << f.refusedPlays << ' ' << f.refusedStops << ' '
-        << f.overBound << ' ' << f.longestCallMs << ' ' << f.seconds << '\n';
+        << f.overBound << ' ' << f.longestCallMs << ' ' << f.longestShare << ' ' << f.seconds << '\n';
 }
 
 bool Load(const std::wstring& path, Figures* f)
 {
     std::ifstream in(path.c_str());
     return static_cast<bool>(in >> f->cycles >> f->refusedLoads >> f->refusedPlays >> f->refusedStops >>
-                             f->overBound >> f->longestCallMs >> f->seconds);
+                             f->overBound >> f->longestCallMs >> f->longestShare >> f->seconds);
 }
 
 // One program's cycles; the figures are saved after every cycle, so a program that hangs or
@@ -94,24 +101,24 @@ int RunCycles(const std::wstring& mp3, int cycles, unsigned seed, const std::wst
         std::unique_ptr<CTunewell> owner(new CTunewell);
         CTunewell& player = *owner;
         for (int i = 0; i < cycles; ++i) {
-            if (!Timed(&f, "LoadFile", [&] { return player.LoadFile(mp3.c_str()); })) {
+            if (!Timed(&f, "LoadFile", kLoadBoundMs, [&] { return player.LoadFile(mp3.c_str()); })) {
                 ++f.refusedLoads;
             } else {
-                Timed(&f, "ChangePlayState", [&] { return player.ChangePlayState(0); });
-                if (!Timed(&f, "PlayOrPause(PLAY)", [&] { return player.PlayOrPause(PLAYOP_PLAY); }))
+                Timed(&f, "ChangePlayState", kCallBoundMs, [&] { return player.ChangePlayState(0); });
+                if (!Timed(&f, "PlayOrPause(PLAY)", kCallBoundMs, [&] { return player.PlayOrPause(PLAYOP_PLAY); }))
                     ++f.refusedPlays;
                 NoteStep("playing", f.cycles + 1);
                 Sleep(wait(random));
-                if (!Timed(&f, "PlayOrPause(STOP)", [&] { return player.PlayOrPause(PLAYOP_STOP); }))
+                if (!Timed(&f, "PlayOrPause(STOP)", kCallBoundMs, [&] { return player.PlayOrPause(PLAYOP_STOP); }))
                     ++f.refusedStops;
-                Timed(&f, "LoadFile(empty)", [&] { return player.LoadFile(L""); });
+                Timed(&f, "LoadFile(empty)", kLoadBoundMs, [&] { return player.LoadFile(L""); });
             }
             f.cycles = i + 1;
             f.seconds = (NowMs() - start) / 1000;
             Save(results, f);
         }
         // The player's destructor is a call like the others.
-        Timed(&f, "~CTunewell", [&] {
+        Timed(&f, "~CTunewell", kCallBoundMs, [&] {
             owner.reset();
             return 0;
         });
@@ -166,10 +173,11 @@ int RunPrograms(int programs, int cycles)
     }
     // Each cycle waits 400 ms on average and makes five calls, each bounded: a program that has
     // not ended by then is hung.
-    const DWORD deadlineMs = DWORD(cycles) * (kLongestWaitMs + 5 * kCallBoundMs) + 60000;
+    const DWORD deadlineMs = DWORD(cycles) * (kLongestWaitMs + 2 * kLoadBoundMs + 3 * kCallBoundMs) + 60000;
     const DWORD started = GetTickCount();
-    std::printf("%d programs of %d play/stop cycles each, waits of 0-%lu ms; call bound %lu ms\n", programs, cycles,
-                kLongestWaitMs, kCallBoundMs);
+    std::printf("%d programs of %d play/stop cycles each, waits of 0-%lu ms; bounds %lu ms for LoadFile, %lu ms for "
+                "the other calls, over bound past %lu ms more\n",
+                programs, cycles, kLongestWaitMs, kLoadBoundMs, kCallBoundMs, kBoundSlackMs);
     std::printf("program  cycles  refused(load/play/stop)  calls over bound  longest call  seconds  cycles/s  end\n");
     Figures total;
     int failedPrograms = 0;
@@ -203,13 +211,14 @@ int RunPrograms(int programs, int cycles)
         total.refusedStops += f.refusedStops;
         total.overBound += f.overBound;
         total.longestCallMs = std::max(total.longestCallMs, f.longestCallMs);
+        total.longestShare = std::max(total.longestShare, f.longestShare);
         CloseHandle(running[n].process.hProcess);
         CloseHandle(running[n].process.hThread);
     }
-    std::printf("all: %d cycles, refused %d/%d/%d, %d calls over the bound, longest call %.0f ms (%.2f of the "
-                "bound), %d of %d programs hung or died\n",
+    std::printf("all: %d cycles, refused %d/%d/%d, %d calls over their bound, longest call %.0f ms, at most %.2f of "
+                "a call's own bound, %d of %d programs hung or died\n",
                 total.cycles, total.refusedLoads, total.refusedPlays, total.refusedStops, total.overBound,
-                total.longestCallMs, total.longestCallMs / kCallBoundMs, failedPrograms, programs);
+                total.longestCallMs, total.longestShare, failedPrograms, programs);
     return failedPrograms ? 1 : 0;
 }
 
@@ -227,7 +236,7 @@ int main()
         ReportCrashesTo(arguments[5] + L".crash");
         return RunCycles(arguments[2], std::stoi(arguments[3]), unsigned(std::stoul(arguments[4])), arguments[5]);
     }
-    const int programs = arguments.size() > 1 ? std::max(1, std::stoi(arguments[1])) : 4;
-    const int cycles = arguments.size() > 2 ? std::max(1, std::stoi(arguments[2])) : 500;
+    const int programs = arguments.size() > 1 ? std::max(1, std::stoi(arguments[1])) : 8;
+    const int cycles = arguments.size() > 2 ? std::max(1, std::stoi(arguments[2])) : 250;
     return RunPrograms(programs, cycles);
 }

@@ -7,8 +7,11 @@
 // apartment of its own, and never enters or leaves the caller's.
 //
 // No call keeps its caller for long, whatever the platform's graph does: two seconds at most
-// (five for LoadFile, the destructor two). A graph that does not answer in time is left behind
-// on its thread, the call reports failure, and the player goes on with nothing loaded.
+// (five for LoadFile, the destructor two), also with calls from several threads at once. A
+// graph that does not answer in time is left behind on its thread, the call reports failure,
+// and the player goes on with nothing loaded. While four threads left behind in the process
+// have not ended, every call fails at once. A thread left behind keeps the library loaded
+// until it ends.
 
 #include <memory>
 

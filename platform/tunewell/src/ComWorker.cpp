@@ -2,7 +2,7 @@
 
 #include <objbase.h>
 
-#include <thread>
+#include "ModuleReference.h"
 
 class CComWorker::CDone {
 public:
@@ -18,27 +18,49 @@ private:
     HANDLE m_event;
 };
 
+std::atomic<int> CComWorker::s_leftBehind{0};
+
 CComWorker::CComWorker()
-    : m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)), m_started(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    : m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)), m_endedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
 }
 
 CComWorker::~CComWorker()
 {
     CloseHandle(m_wake);
-    CloseHandle(m_started);
-    CloseHandle(m_ended);
+    CloseHandle(m_endedEvent);
 }
 
-std::shared_ptr<CComWorker> CComWorker::Start()
+std::shared_ptr<CComWorker> CComWorker::Start(DWORD timeoutMs)
 {
     std::shared_ptr<CComWorker> worker(new CComWorker);
-    // The thread owns a reference, so a thread left behind never outlives its worker.
-    std::thread([worker] { worker->Main(); }).detach();
-    // Entering an apartment on a new thread waits on nothing of anybody else's.
-    WaitForSingleObject(worker->m_started, INFINITE);
+    std::unique_ptr<Launch> launch(new Launch{worker, TakeModuleReference(timeoutMs)});
+    if (!launch->module)
+        return nullptr;
+    const HMODULE module = launch->module;
+    // Not waited for: a thread that does not start is a hung one, found by the first call's
+    // bound.
+    const HANDLE thread = CreateThread(nullptr, 0, ThreadMain, launch.get(), 0, nullptr);
+    if (!thread) {
+        FreeLibrary(module);
+        return nullptr;
+    }
+    launch.release(); // the thread's now
+    CloseHandle(thread);
     return worker;
+}
+
+DWORD WINAPI CComWorker::ThreadMain(void* launch)
+{
+    HMODULE module;
+    {
+        // The thread owns a reference, so a thread left behind never outlives its worker.
+        std::unique_ptr<Launch> owned(static_cast<Launch*>(launch));
+        module = owned->module;
+        owned->worker->Main();
+    }
+    // The module may unload as this reference goes, so nothing of its code runs after it.
+    FreeLibraryAndExitThread(module, 0);
 }
 
 bool CComWorker::Call(std::function<void()> task, DWORD timeoutMs)
@@ -67,7 +89,23 @@ bool CComWorker::Finish(std::function<void()> last, DWORD timeoutMs)
         m_quit = true;
     }
     SetEvent(m_wake);
-    return WaitForSingleObject(m_ended, timeoutMs) == WAIT_OBJECT_0;
+    if (WaitForSingleObject(m_endedEvent, timeoutMs) == WAIT_OBJECT_0)
+        return true;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_ended && !m_leftBehind) {
+        m_leftBehind = true;
+        ++s_leftBehind;
+    }
+    return m_ended;
+}
+
+void CComWorker::MarkEnded()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_ended = true;
+    if (m_leftBehind)
+        --s_leftBehind;
+    SetEvent(m_endedEvent);
 }
 
 void CComWorker::Watch(HANDLE event, std::function<void()> onSignal)
@@ -92,7 +130,6 @@ void CComWorker::Main()
     // Named, so that a crash report or a debugger tells the player's thread from the platform's.
     SetThreadDescription(GetCurrentThread(), L"Tunewell player");
     m_inApartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-    SetEvent(m_started);
     bool quit = false;
     while (!quit) {
         const HANDLE handles[2] = {m_wake, m_watched};
@@ -122,7 +159,7 @@ void CComWorker::Main()
     Watch(nullptr, nullptr);
     if (m_inApartment)
         CoUninitialize();
-    SetEvent(m_ended);
+    MarkEnded();
 }
 
 void CComWorker::DispatchMessages()

@@ -104,6 +104,8 @@ HRESULT CPlaybackGraph::ConnectToSoundRenderer(IPin* out)
     hr = in.empty() ? VFW_E_CANNOT_CONNECT : m_graph->ConnectDirect(out, in[0].Get(), nullptr);
     if (FAILED(hr))
         m_graph->RemoveFilter(renderer.Get());
+    else
+        m_rendererPins.push_back(in[0]);
     return hr;
 }
 
@@ -119,7 +121,20 @@ HRESULT CPlaybackGraph::Pause()
 
 HRESULT CPlaybackGraph::Stop()
 {
-    return m_control->Stop();
+    // The graph manager stops the sound renderer first and the parser after it. Wine's renderer
+    // releases the samples it has queued as it stops, while the parser's streaming thread goes
+    // on queueing more: now and then the two meet on one sample and the process dies. A
+    // flushing renderer takes no sample (it refuses each one at once), so the renderers flush
+    // through the stop. Stopping the parser first instead can wait for ever: a paused renderer
+    // keeps the parser's only buffer, for which the streaming thread waits.
+    if (m_rendererPins.empty() || State() == State_Stopped)
+        return m_control->Stop();
+    for (const Microsoft::WRL::ComPtr<IPin>& pin : m_rendererPins)
+        pin->BeginFlush();
+    const HRESULT hr = m_control->Stop();
+    for (const Microsoft::WRL::ComPtr<IPin>& pin : m_rendererPins)
+        pin->EndFlush();
+    return hr;
 }
 
 HRESULT CPlaybackGraph::Rewind()

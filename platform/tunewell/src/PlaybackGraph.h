@@ -11,6 +11,8 @@
 #include <vfwmsgs.h>
 #include <wrl/client.h>
 
+#include <vector>
+
 #include "IPlaybackGraph.h"
 
 class CPlaybackGraph : public IPlaybackGraph {
@@ -26,6 +28,7 @@ public:
 
     HRESULT Run() override;
     HRESULT Pause() override;
+    // Keeps the decoding parser's samples out of the sound renderers while they stop.
     HRESULT Stop() override;
     HRESULT Rewind() override;
     FILTER_STATE State() const override;
@@ -43,6 +46,7 @@ private:
     HRESULT ConnectToSoundRenderer(IPin* out);
 
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
+    std::vector<Microsoft::WRL::ComPtr<IPin>> m_rendererPins; // fed by Wine's decoding parser
     Microsoft::WRL::ComPtr<IMediaControl> m_control;
     Microsoft::WRL::ComPtr<IMediaSeeking> m_seeking;
     Microsoft::WRL::ComPtr<IMediaEvent> m_events;

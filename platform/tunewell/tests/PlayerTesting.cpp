@@ -1,5 +1,8 @@
 #include "PlayerTesting.h"
 
+#include <tlhelp32.h>
+
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -87,6 +90,64 @@ bool RunWithin(DWORD timeoutMs, std::function<void()> task)
         SetEvent(shared->done);
     }).detach();
     return WaitForSingleObject(shared->done, timeoutMs) == WAIT_OBJECT_0;
+}
+
+struct CallerThread::Shared {
+    ~Shared()
+    {
+        CloseHandle(wake);
+        CloseHandle(done);
+    }
+    HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::function<void()> task; // handed over while the thread is idle
+    std::atomic<bool> busy{false};
+    std::atomic<bool> quit{false};
+};
+
+CallerThread::CallerThread() : m_shared(std::make_shared<Shared>())
+{
+    std::shared_ptr<Shared> shared = m_shared;
+    std::thread([shared] {
+        // Woken for each task and for the end; a task may hang, and the thread with it.
+        while (WaitForSingleObject(shared->wake, INFINITE) == WAIT_OBJECT_0 && !shared->quit) {
+            shared->task();
+            shared->task = nullptr;
+            shared->busy = false;
+            SetEvent(shared->done);
+        }
+    }).detach();
+}
+
+CallerThread::~CallerThread()
+{
+    m_shared->quit = true;
+    SetEvent(m_shared->wake);
+}
+
+bool CallerThread::Run(DWORD timeoutMs, std::function<void()> task)
+{
+    if (m_shared->busy)
+        return false;
+    ResetEvent(m_shared->done);
+    m_shared->busy = true;
+    m_shared->task = std::move(task);
+    SetEvent(m_shared->wake);
+    return WaitForSingleObject(m_shared->done, timeoutMs) == WAIT_OBJECT_0;
+}
+
+int ThreadsOfThisProcess()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
 }
 
 bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,29 @@ void WriteWavFile(const std::wstring& path, const std::vector<BYTE>& pcm);
 // Runs task on a thread of its own; false when it has not ended within timeoutMs (the thread
 // is then left behind, so the test goes on and fails instead of hanging).
 bool RunWithin(DWORD timeoutMs, std::function<void()> task);
+
+// A thread of the test's own that runs the tasks handed to it, one at a time. Made before the
+// test makes the platform busy (a graph that holds the loader keeps new threads from
+// starting), it can still call the player then.
+class CallerThread {
+public:
+    CallerThread();
+    // Lets the thread end after its task; a task that hangs leaves it behind.
+    ~CallerThread();
+    CallerThread(const CallerThread&) = delete;
+    CallerThread& operator=(const CallerThread&) = delete;
+
+    // Runs task on the thread; false when it has not ended within timeoutMs, or when an
+    // earlier task is still running.
+    bool Run(DWORD timeoutMs, std::function<void()> task);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
+
+// The threads of this process, counted by the system.
+int ThreadsOfThisProcess();
 
 // Polls condition every 10 ms; false when it has not held within timeoutMs.
 bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition);

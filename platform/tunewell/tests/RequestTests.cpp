@@ -11,6 +11,7 @@
 #include "PlaybackGraph.h"
 #include "PlaybackGraphMaker.h"
 #include "PlayerTesting.h"
+#include "StateRecordingGraph.h"
 #include "Tunewell.h"
 
 namespace {
@@ -45,18 +46,17 @@ std::string CaseName(const ::testing::TestParamInfo<RequestCase>& info)
 // The DirectShow state of each state the player reports.
 const FILTER_STATE kGraphState[] = {State_Stopped, State_Running, State_Paused};
 
-// Players make DirectShow graphs as they always do, and the test keeps the last one made to
-// ask it its state.
+// Players make DirectShow graphs as they always do, each recording its state on the player's
+// thread after every request, where the test reads it.
 class TunewellRequest : public ::testing::TestWithParam<RequestCase> {
 protected:
     void SetUp() override
     {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        std::shared_ptr<CPlaybackGraph*> last = m_lastGraph;
-        SetPlaybackGraphMaker([last] {
-            std::unique_ptr<CPlaybackGraph> graph(new CPlaybackGraph);
-            *last = graph.get();
-            return std::unique_ptr<IPlaybackGraph>(std::move(graph));
+        std::shared_ptr<GraphStates> states = m_states;
+        SetPlaybackGraphMaker([states] {
+            return std::unique_ptr<IPlaybackGraph>(
+                new StateRecordingGraph(std::unique_ptr<IPlaybackGraph>(new CPlaybackGraph), states->Add()));
         });
     }
     void TearDown() override
@@ -65,7 +65,7 @@ protected:
         CoUninitialize();
     }
 
-    std::shared_ptr<CPlaybackGraph*> m_lastGraph = std::make_shared<CPlaybackGraph*>(nullptr);
+    std::shared_ptr<GraphStates> m_states = std::make_shared<GraphStates>();
 };
 
 TEST_P(TunewellRequest, IsCarriedOutOrRefusedAndLeavesThePlayerAndItsGraphInTheExpectedState)
@@ -73,10 +73,10 @@ TEST_P(TunewellRequest, IsCarriedOutOrRefusedAndLeavesThePlayerAndItsGraphInTheE
     const RequestCase& c = GetParam();
     CTunewell player;
     ASSERT_NO_FATAL_FAILURE(Reach(player, c.start));
-    ASSERT_NE(*m_lastGraph, nullptr);
+    ASSERT_EQ(m_states->Count(), 1);
     EXPECT_EQ(c.request(player) != 0, c.result != 0);
     EXPECT_EQ(player.GetCurrPlayState(), c.state);
-    EXPECT_EQ((*m_lastGraph)->State(), kGraphState[c.state]);
+    EXPECT_EQ(m_states->Last(), kGraphState[c.state]);
 }
 
 int Op(CTunewell& player, int op)

@@ -1,5 +1,7 @@
 #include "StandInGraph.h"
 
+#include "LoaderLock.h"
+
 StandInGraph::~StandInGraph()
 {
     // A graph lets go of its file stopped, as the DirectShow one does.
@@ -10,7 +12,15 @@ StandInGraph::~StandInGraph()
 HRESULT StandInGraph::Open(const wchar_t*)
 {
     ++m_script->made;
-    m_script->state = State_Stopped;
+    // The hang the test asked for: it lasts until the test lets it go.
+    if (const HANDLE release = m_script->openHangsUntil) {
+        const bool holdLoader = m_script->openHoldsLoader;
+        const ULONG_PTR cookie = holdLoader ? HoldLoader() : 0;
+        WaitForSingleObject(release, INFINITE);
+        if (holdLoader)
+            ReleaseLoader(cookie);
+    }
+    *m_state = State_Stopped;
     return S_OK;
 }
 
@@ -22,13 +32,13 @@ REFERENCE_TIME StandInGraph::Duration() const
 HRESULT StandInGraph::Run()
 {
     ++m_script->runs;
-    m_script->state = State_Running;
+    *m_state = State_Running;
     return S_OK;
 }
 
 HRESULT StandInGraph::Pause()
 {
-    m_script->state = State_Paused;
+    *m_state = State_Paused;
     return S_OK;
 }
 
@@ -38,7 +48,7 @@ HRESULT StandInGraph::Stop()
     if (const HANDLE release = m_script->stopHangsUntil)
         WaitForSingleObject(release, INFINITE);
     ++m_script->stops;
-    m_script->state = State_Stopped;
+    *m_state = State_Stopped;
     return S_OK;
 }
 
@@ -49,7 +59,7 @@ HRESULT StandInGraph::Rewind()
 
 FILTER_STATE StandInGraph::State() const
 {
-    return static_cast<FILTER_STATE>(m_script->state.load());
+    return static_cast<FILTER_STATE>(m_state->load());
 }
 
 HRESULT StandInGraph::Position(REFERENCE_TIME* position) const

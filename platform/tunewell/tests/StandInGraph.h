@@ -8,23 +8,29 @@
 #include <atomic>
 #include <memory>
 
+#include "GraphStates.h"
 #include "IPlaybackGraph.h"
 #include "PlaybackGraphMaker.h"
 
 // What the test chooses and what it reads back; shared by the test and every graph it makes.
 struct StandInScript {
-    HRESULT rewind = S_OK;          // the result of each rewind
+    HRESULT rewind = S_OK;                       // the result of each rewind
     std::atomic<HANDLE> stopHangsUntil{nullptr}; // when set, Stop waits for this event first
+    std::atomic<HANDLE> openHangsUntil{nullptr}; // when set, Open waits for this event first,
+    std::atomic<bool> openHoldsLoader{false};    // holding the loader's lock meanwhile if this is set
 
     std::atomic<int> made{0};
     std::atomic<int> runs{0};
     std::atomic<int> stops{0};
-    std::atomic<int> state{State_Stopped}; // of the graph made last
+    GraphStates states; // each graph's own
 };
 
 class StandInGraph : public IPlaybackGraph {
 public:
-    explicit StandInGraph(std::shared_ptr<StandInScript> script) : m_script(std::move(script)) {}
+    explicit StandInGraph(std::shared_ptr<StandInScript> script)
+        : m_script(std::move(script)), m_state(m_script->states.Add())
+    {
+    }
     ~StandInGraph() override;
 
     HRESULT Open(const wchar_t* path) override;
@@ -40,6 +46,7 @@ public:
 
 private:
     std::shared_ptr<StandInScript> m_script;
+    GraphStates::Cell m_state;
 };
 
 // While it lives, players make their graphs from its script.

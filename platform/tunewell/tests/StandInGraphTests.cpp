@@ -27,12 +27,12 @@ TEST(TunewellOverAGraph, AStopWhoseRewindFailsStillLeavesThePlayerStopped)
     ASSERT_EQ(graphs.Script().runs.load(), 1);
 
     EXPECT_EQ(player.PlayOrPause(PLAYOP_STOP), 1);
-    EXPECT_EQ(graphs.Script().state.load(), State_Stopped);
+    EXPECT_EQ(graphs.Script().states.Last(), State_Stopped);
     EXPECT_EQ(player.GetCurrPlayState(), 0u);
 
     EXPECT_EQ(player.PlayOrPause(PLAYOP_PLAY), 1);
     EXPECT_EQ(graphs.Script().runs.load(), 2);
-    EXPECT_EQ(graphs.Script().state.load(), State_Running);
+    EXPECT_EQ(graphs.Script().states.Last(), State_Running);
     EXPECT_EQ(player.GetCurrPlayState(), 1u);
 }
 
