@@ -51,9 +51,8 @@ public:
     // kGrabberNotConnected.
     int AddSampleGrabber(const DSFilterList& filters, IBaseFilter* pMixer);
     // Sets the first output pin of the capture filter to that exact PCM format with six
-    // buffers of 1323 frames; a pin already connected is connected again with it. kDone,
-    // kFailed (no pin, no stream configuration, format not read back) or kNoSuchFormat (the
-    // pin keeps its format).
+    // buffers of 1323 frames, for its next connection. kDone, kFailed (no pin, no stream
+    // configuration, format not read back) or kNoSuchFormat (the pin keeps its format).
     static int ConfigureCapturePin(IBaseFilter* pFilter, UINT32 sampleRate, UINT16 bitsPerSample, UINT16 channels);
 
     // Stops the graph and releases the Sample Grabber and the filter graph manager, as the

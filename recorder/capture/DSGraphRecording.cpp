@@ -132,33 +132,8 @@ void SuggestCaptureBuffers(IPin* pPin, long frameBytes)
     pNegotiation->Release();
 }
 
-// A pin applies a new format and a buffer request when it connects, not to a connection it
-// already has, and capture pins do not all reconnect by themselves on SetFormat. So a pin
-// configured after it was connected is connected again with its new format, when its peer
-// takes it.
-void ReconnectWithFormat(IPin* pPin, const AM_MEDIA_TYPE* pType)
-{
-    IPin* pPeer = nullptr;
-    if (FAILED(pPin->ConnectedTo(&pPeer)) || !pPeer)
-        return;
-    PIN_INFO pinInfo = {};
-    FILTER_INFO filterInfo = {};
-    if (pPeer->QueryAccept(pType) == S_OK && SUCCEEDED(pPin->QueryPinInfo(&pinInfo)) && pinInfo.pFilter &&
-        SUCCEEDED(pinInfo.pFilter->QueryFilterInfo(&filterInfo)) && filterInfo.pGraph) {
-        IFilterGraph2* pGraph = nullptr;
-        if (SUCCEEDED(filterInfo.pGraph->QueryInterface(IID_IFilterGraph2, reinterpret_cast<void**>(&pGraph)))) {
-            pGraph->ReconnectEx(pPin, pType);
-            pGraph->Release();
-        }
-    }
-    if (filterInfo.pGraph)
-        filterInfo.pGraph->Release();
-    if (pinInfo.pFilter)
-        pinInfo.pFilter->Release();
-    pPeer->Release();
-}
-
-// Buffers first, then the format; kDone when the pin's format reads back.
+// Buffers first, then the format; kDone when the pin's format reads back. A pin applies both
+// when it connects, not to a connection it already has.
 int ApplyCaptureFormat(IPin* pPin, AM_MEDIA_TYPE* pType, UINT32 sampleRate, UINT16 bitsPerSample, UINT16 channels)
 {
     IAMStreamConfig* pConfig = nullptr;
@@ -173,8 +148,7 @@ int ApplyCaptureFormat(IPin* pPin, AM_MEDIA_TYPE* pType, UINT32 sampleRate, UINT
     pWave->nSamplesPerSec = sampleRate;
     pWave->nBlockAlign = frameBytes;
     pWave->wBitsPerSample = bitsPerSample;
-    if (SUCCEEDED(pConfig->SetFormat(pType)))
-        ReconnectWithFormat(pPin, pType);
+    pConfig->SetFormat(pType);
 
     AM_MEDIA_TYPE* pCurrent = nullptr;
     int result = DSGraph::kFailed;
