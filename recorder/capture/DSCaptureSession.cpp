@@ -43,8 +43,8 @@ void DSCaptureSession::BuildRecordingGraphFrom(IBaseFilter** ppMixer, const Capt
 {
     m_pRecordingGraph = new DSAudioGraph();
     const DSFilterList filters = BindCaptureDevices(count, names);
-    *ppMixer = m_pRecordingGraph->BuildAudioMixerChain(filters);
-    if (m_pRecordingGraph->AddSampleGrabber(filters, pFormat, *ppMixer) < 0) {
+    *ppMixer = m_pRecordingGraph->BuildAudioMixerChain(filters, pFormat);
+    if (m_pRecordingGraph->AddSampleGrabber(filters, *ppMixer) < 0) {
         delete m_pRecordingGraph;
         m_pRecordingGraph = nullptr;
     }

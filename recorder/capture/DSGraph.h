@@ -40,18 +40,19 @@ public:
     // the caller; null when there are not n + 1 of them.
     static IPin* GetPin(IBaseFilter* pFilter, PIN_DIRECTION direction, int n);
 
-    // Creates the mixing filter from "Crellan.dll", adds it and the capture filters, and
-    // connects capture filter i to mixer input i. A connection that fails is shown in a box
-    // and the next filter is tried. Returns the mixer with one reference for the caller, or
-    // null (empty list, no filter graph manager, no mixer).
-    IBaseFilter* BuildAudioMixerChain(const DSFilterList& filters);
-    // Tells the mixer the first capture filter's audio type, adds the Sample Grabber, asks
-    // the capture pins for the format and connects the mixer to the grabber. kDone,
-    // kFailed (no mixer, no grabber) or kGrabberNotConnected.
-    int AddSampleGrabber(const DSFilterList& filters, const CaptureFormat* pFormat, IBaseFilter* pMixer);
+    // Creates the mixing filter from "Crellan.dll", adds it and the capture filters, asks
+    // each capture pin for the format (ConfigureCapturePin) and then connects capture filter
+    // i to mixer input i. A connection that fails is shown in a box and the next filter is
+    // tried. Returns the mixer with one reference for the caller, or null (empty list, no
+    // filter graph manager, no mixer).
+    IBaseFilter* BuildAudioMixerChain(const DSFilterList& filters, const CaptureFormat* pFormat);
+    // Tells the mixer the first capture filter's audio type, adds the Sample Grabber and
+    // connects the mixer to the grabber. kDone, kFailed (no mixer, no grabber) or
+    // kGrabberNotConnected.
+    int AddSampleGrabber(const DSFilterList& filters, IBaseFilter* pMixer);
     // Sets the first output pin of the capture filter to that exact PCM format with six
-    // buffers of 1323 frames. kDone, kFailed (no pin, no stream configuration, format not
-    // read back) or kNoSuchFormat (the pin keeps its format).
+    // buffers of 1323 frames, for its next connection. kDone, kFailed (no pin, no stream
+    // configuration, format not read back) or kNoSuchFormat (the pin keeps its format).
     static int ConfigureCapturePin(IBaseFilter* pFilter, UINT32 sampleRate, UINT16 bitsPerSample, UINT16 channels);
 
     // Stops the graph and releases the Sample Grabber and the filter graph manager, as the

@@ -132,32 +132,8 @@ void SuggestCaptureBuffers(IPin* pPin, long frameBytes)
     pNegotiation->Release();
 }
 
-// A pin applies a new format and a buffer request when it connects, not to a connection it
-// already has, and capture pins do not all reconnect by themselves on SetFormat. So a pin
-// that is connected is connected again with its new format, when its peer takes it.
-void ReconnectWithFormat(IPin* pPin, const AM_MEDIA_TYPE* pType)
-{
-    IPin* pPeer = nullptr;
-    if (FAILED(pPin->ConnectedTo(&pPeer)) || !pPeer)
-        return;
-    PIN_INFO pinInfo = {};
-    FILTER_INFO filterInfo = {};
-    if (pPeer->QueryAccept(pType) == S_OK && SUCCEEDED(pPin->QueryPinInfo(&pinInfo)) && pinInfo.pFilter &&
-        SUCCEEDED(pinInfo.pFilter->QueryFilterInfo(&filterInfo)) && filterInfo.pGraph) {
-        IFilterGraph2* pGraph = nullptr;
-        if (SUCCEEDED(filterInfo.pGraph->QueryInterface(IID_IFilterGraph2, reinterpret_cast<void**>(&pGraph)))) {
-            pGraph->ReconnectEx(pPin, pType);
-            pGraph->Release();
-        }
-    }
-    if (filterInfo.pGraph)
-        filterInfo.pGraph->Release();
-    if (pinInfo.pFilter)
-        pinInfo.pFilter->Release();
-    pPeer->Release();
-}
-
-// Buffers first, then the format; kDone when the pin's format reads back.
+// Buffers first, then the format; kDone when the pin's format reads back. A pin applies both
+// when it connects, not to a connection it already has.
 int ApplyCaptureFormat(IPin* pPin, AM_MEDIA_TYPE* pType, UINT32 sampleRate, UINT16 bitsPerSample, UINT16 channels)
 {
     IAMStreamConfig* pConfig = nullptr;
@@ -172,8 +148,7 @@ int ApplyCaptureFormat(IPin* pPin, AM_MEDIA_TYPE* pType, UINT32 sampleRate, UINT
     pWave->nSamplesPerSec = sampleRate;
     pWave->nBlockAlign = frameBytes;
     pWave->wBitsPerSample = bitsPerSample;
-    if (SUCCEEDED(pConfig->SetFormat(pType)))
-        ReconnectWithFormat(pPin, pType);
+    pConfig->SetFormat(pType);
 
     AM_MEDIA_TYPE* pCurrent = nullptr;
     int result = DSGraph::kFailed;
@@ -187,7 +162,7 @@ int ApplyCaptureFormat(IPin* pPin, AM_MEDIA_TYPE* pType, UINT32 sampleRate, UINT
 
 } // namespace
 
-IBaseFilter* DSGraph::BuildAudioMixerChain(const DSFilterList& filters)
+IBaseFilter* DSGraph::BuildAudioMixerChain(const DSFilterList& filters, const CaptureFormat* pFormat)
 {
     if (filters.empty() || !m_pGraphBuilder)
         return nullptr;
@@ -204,13 +179,17 @@ IBaseFilter* DSGraph::BuildAudioMixerChain(const DSFilterList& filters)
         if (!pCapture)
             continue;
         m_pGraphBuilder->AddFilter(pCapture, kSourceName);
+        // Format and buffers before the connection, so that every input connects in the
+        // capture format: the mixer refuses a second input of another format.
+        ConfigureCapturePin(pCapture, pFormat->sampleRate, static_cast<UINT16>(pFormat->bitsPerSample),
+                            static_cast<UINT16>(pFormat->channels));
         if (!ConnectToMixerInput(m_pGraphBuilder, pCapture, pMixer, static_cast<int>(i)))
             break;
     }
     return pMixer;
 }
 
-int DSGraph::AddSampleGrabber(const DSFilterList& filters, const CaptureFormat* pFormat, IBaseFilter* pMixer)
+int DSGraph::AddSampleGrabber(const DSFilterList& filters, IBaseFilter* pMixer)
 {
     if (!pMixer)
         return kFailed;
@@ -234,10 +213,6 @@ int DSGraph::AddSampleGrabber(const DSFilterList& filters, const CaptureFormat* 
     pcm.majortype = MEDIATYPE_Audio;
     pcm.subtype = MEDIASUBTYPE_PCM;
     m_pSampleGrabber->SetMediaType(&pcm);
-
-    for (IBaseFilter* pCapture : filters)
-        ConfigureCapturePin(pCapture, pFormat->sampleRate, static_cast<UINT16>(pFormat->bitsPerSample),
-                            static_cast<UINT16>(pFormat->channels));
 
     IPin* pIn = pGrabberFilter ? GetPin(pGrabberFilter, PINDIR_INPUT, 0) : nullptr;
     IPin* pOut = GetPin(pMixer, PINDIR_OUTPUT, 0);

@@ -73,8 +73,9 @@ std::vector<BYTE> Pcm(DWORD samplesPerSec)
 }
 
 // The calls of a build whose first capture filter offers `first` as its first audio type
-// and is connected to input 0 with it: the connection, the recorder's three direct calls
-// before the output is connected, and input 0 connected again with the capture format.
+// and is connected to input 0 with it: the connection and the recorder's three direct calls
+// before the output is connected. A pin set to the capture format before it connects is not
+// connected again.
 std::vector<Call> PushedOnInput0(const std::vector<BYTE>& first)
 {
     return {
@@ -82,7 +83,6 @@ std::vector<Call> PushedOnInput0(const std::vector<BYTE>& first)
         {PINDIR_INPUT, 0, false, first},
         {PINDIR_INPUT, 1, false, first},
         {PINDIR_OUTPUT, 0, false, first},
-        {PINDIR_INPUT, 0, false, Pcm(44100)},
     };
 }
 
@@ -115,11 +115,12 @@ TEST_F(MixerTypeTest, MixerReceivesTheFirstAudioTypeOfTheFirstCaptureFilterThatB
              DSAudioGraph graph;
              const DSFilterList filters = {first48000.Get()};
              ComPtr<IBaseFilter> mixer;
-             mixer.Attach(graph.BuildAudioMixerChain(filters));
-             EXPECT_EQ(graph.AddSampleGrabber(filters, &kCaptureFormat, mixer.Get()), 0);
+             mixer.Attach(graph.BuildAudioMixerChain(filters, &kCaptureFormat));
+             EXPECT_EQ(graph.AddSampleGrabber(filters, mixer.Get()), 0);
              return mixer;
          },
-         PushedOnInput0(Pcm(48000))},
+         // Set to the capture format before it connects, the pin offers that first.
+         PushedOnInput0(Pcm(44100))},
         {"the first name does not bind: the second's type",
          [](DSCaptureSession& session) {
              IBaseFilter* mixer = nullptr;
@@ -132,18 +133,18 @@ TEST_F(MixerTypeTest, MixerReceivesTheFirstAudioTypeOfTheFirstCaptureFilterThatB
          },
          PushedOnInput0(microphoneFirst)},
         // Its output offers no type, so it stays unconnected and nothing is pushed: input 1
-        // hears only of the microphone's connection and of its reconnection with the
-        // capture format. The grabber stage then fails without input 0.
+        // hears only of the microphone's connection, made in the capture format. The
+        // grabber stage then fails without input 0.
         {"no audio type on the first capture filter",
          [&](DSCaptureSession&) {
              DSAudioGraph graph;
              const DSFilterList filters = {passThrough.Get(), microphone.Get()};
              ComPtr<IBaseFilter> mixer;
-             mixer.Attach(graph.BuildAudioMixerChain(filters));
-             EXPECT_EQ(graph.AddSampleGrabber(filters, &kCaptureFormat, mixer.Get()), -3);
+             mixer.Attach(graph.BuildAudioMixerChain(filters, &kCaptureFormat));
+             EXPECT_EQ(graph.AddSampleGrabber(filters, mixer.Get()), -3);
              return mixer;
          },
-         {{PINDIR_INPUT, 1, false, Pcm(44100)}, {PINDIR_INPUT, 1, false, Pcm(44100)}}},
+         {{PINDIR_INPUT, 1, false, Pcm(44100)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -73,21 +73,28 @@ ComPtr<IBaseFilter> CreateMixer()
     return mixer;
 }
 
-// What the platform says when a capture filter of that class cannot be connected to the
-// mixer, found with a graph of the test's own.
-std::wstring ConnectionFailureText(REFCLSID captureClass)
+// What the platform says when the last of these capture filters (of the test server's
+// classes, each in its default format) cannot be connected to its mixer input, the others
+// connected to theirs; found with a graph of the test's own.
+std::wstring ConnectionFailureText(const std::vector<const CLSID*>& captureClasses)
 {
     CaptureServer server;
     TestGraph graph;
-    ComPtr<IBaseFilter> capture = server.Create(captureClass);
     ComPtr<IBaseFilter> mixer = CreateMixer();
-    EXPECT_TRUE(capture && mixer);
+    EXPECT_TRUE(mixer);
     graph.Add(mixer.Get(), L"mixer");
-    graph.Add(capture.Get(), L"capture");
-    ComPtr<IPin> out;
-    capture->FindPin(L"Capture", &out);
-    const HRESULT hr = graph.Graph()->Connect(out.Get(), MixerPin(mixer.Get(), L"Input 0").Get());
-    EXPECT_TRUE(FAILED(hr));
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < captureClasses.size(); ++i) {
+        ComPtr<IBaseFilter> capture = server.Create(*captureClasses[i]);
+        EXPECT_TRUE(capture);
+        const std::wstring name = L"capture " + std::to_wstring(i);
+        graph.Add(capture.Get(), name.c_str());
+        ComPtr<IPin> out;
+        capture->FindPin(L"Capture", &out);
+        const std::wstring input = L"Input " + std::to_wstring(i);
+        hr = graph.Graph()->Connect(out.Get(), MixerPin(mixer.Get(), input.c_str()).Get());
+        EXPECT_EQ(SUCCEEDED(hr), i + 1 < captureClasses.size());
+    }
     wchar_t text[100] = {};
     AMGetErrorTextW(hr, text, 100);
     EXPECT_NE(text[0], L'\0');
@@ -102,7 +109,7 @@ protected:
 
 TEST_F(RecordingGraphTest, BuildConnectsTheDevicesThatBindToTheMixerInOrder)
 {
-    const std::wstring failure = ConnectionFailureText(CLSID_CaptureUnknownAudio);
+    const std::wstring failure = ConnectionFailureText({&CLSID_CaptureUnknownAudio});
     const struct {
         const char* label;
         std::wstring first;
@@ -241,7 +248,7 @@ TEST_F(RecordingGraphTest, CapturePinsConnectWithTheCaptureFormatAndSixBuffersOf
         ALLOCATOR_PROPERTIES request;
     } cases[] = {
         {kTestMicrophone, {44100, 16, 2, 18, 6, 5292}, 0, kNoRequest},
-        // Connected at 48000 Hz first, then again with the capture format.
+        // Set to its second type, the capture format, before it connects.
         {CAPTURE_48000_FIRST_NAME, {44100, 16, 2, 18, 6, 5292}, 1, kSixFrameBuffers},
         {CAPTURE_WITHOUT_BUFFER_NEGOTIATION_NAME, {44100, 16, 2, 18, kTestFilterBuffers, kTestFilterBufferSize}, 1,
          kNoRequest},
@@ -277,6 +284,100 @@ TEST_F(RecordingGraphTest, CapturePinsConnectWithTheCaptureFormatAndSixBuffersOf
         }
         EXPECT_TRUE(m_boxes.Texts().empty());
     }
+}
+
+// A first source whose default type is 48000 Hz connects first and latches the mixer to its
+// format unless it takes the capture format before it connects; the second source, offering
+// only (or by default) 44100 Hz, must then connect too.
+TEST_F(RecordingGraphTest, BothSourcesConnectInTheCaptureFormatWhenTheFirstDefaultsToAnother)
+{
+    const PinOutcome kSixBuffers = {44100, 16, 2, 18, 6, 5292};
+    const struct {
+        const wchar_t* second;
+        PinOutcome input1;
+    } cases[] = {
+        {CAPTURE_WITHOUT_BUFFER_NEGOTIATION_NAME, {44100, 16, 2, 18, kTestFilterBuffers, kTestFilterBufferSize}},
+        {kLoopbackSource, kSixBuffers},
+        {kTestMicrophone, kSixBuffers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.second)));
+        m_boxes.Clear();
+        DSCaptureSession session;
+        IBaseFilter* mixerOut = nullptr;
+        session.BuildRecordingGraph(&mixerOut, &kCaptureFormat, 2, DisplayNameFor(CAPTURE_48000_FIRST_NAME).c_str(),
+                                    DisplayNameFor(c.second).c_str());
+        ComPtr<IBaseFilter> mixer;
+        mixer.Attach(mixerOut);
+        ASSERT_TRUE(mixer);
+        EXPECT_TRUE(m_boxes.Texts().empty());
+        EXPECT_EQ(DeviceOnInput(session, mixer.Get(), L"Input 0"), CAPTURE_48000_FIRST_NAME);
+        EXPECT_EQ(DeviceOnInput(session, mixer.Get(), L"Input 1"), c.second);
+        ExpectOutcome(ConnectionOf(MixerPin(mixer.Get(), L"Input 0").Get()), kSixBuffers);
+        ExpectOutcome(ConnectionOf(MixerPin(mixer.Get(), L"Input 1").Get()), c.input1);
+        ASSERT_NE(session.GetRecordingGraph(), nullptr);
+        ComPtr<IPin> grabberInput;
+        ASSERT_EQ(FilterNamed(session.GetRecordingGraph(), L"Grabber")->FindPin(L"In", &grabberInput), S_OK);
+        const PinOutcome grabbed = ConnectionOf(grabberInput.Get());
+        EXPECT_EQ(grabbed.samplesPerSec, 44100u);
+        EXPECT_EQ(grabbed.bitsPerSample, 16);
+        EXPECT_EQ(grabbed.channels, 2);
+    }
+}
+
+// The format and the buffer request reach a pin before it connects: the connection is made
+// in the format asked for, not in the pin's default one, with six buffers of 1323 frames.
+TEST_F(RecordingGraphTest, MixerChainConnectsEachCapturePinInTheFormatItIsGiven)
+{
+    CaptureServer server;
+    const struct {
+        const char* label;
+        const CLSID* filter; // null: the test microphone
+        CaptureFormat format;
+        PinOutcome connection;
+    } cases[] = {
+        {"test microphone, its default format", nullptr, {44100, 16, 2}, {44100, 16, 2, 18, 6, 1323 * 4}},
+        {"test microphone, another rate, mono", nullptr, {22050, 16, 1}, {22050, 16, 1, 18, 6, 1323 * 2}},
+        {"test microphone, 8 bit", nullptr, {44100, 8, 2}, {44100, 8, 2, 18, 6, 1323 * 2}},
+        {"second type of a test filter", &CLSID_Capture48000First, {44100, 16, 2}, {44100, 16, 2, 18, 6, 1323 * 4}},
+        {"format not offered: the default", &CLSID_Capture48000First, {44100, 16, 1},
+         {48000, 16, 2, 18, kTestFilterBuffers, kTestFilterBufferSize}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ComPtr<IBaseFilter> capture = c.filter ? server.Create(*c.filter) : BindFilter(DisplayNameOf(kTestMicrophone));
+        ASSERT_TRUE(capture);
+        DSAudioGraph graph;
+        const DSFilterList filters = {capture.Get()};
+        ComPtr<IBaseFilter> mixer;
+        mixer.Attach(graph.BuildAudioMixerChain(filters, &c.format));
+        ASSERT_TRUE(mixer);
+        ExpectOutcome(ConnectionOf(MixerPin(mixer.Get(), L"Input 0").Get()), c.connection);
+        EXPECT_TRUE(m_boxes.Texts().empty());
+    }
+}
+
+// A pin that does not offer the format asked for connects in its own; a second source in
+// another format is then refused by the mixer, and the user is told.
+TEST_F(RecordingGraphTest, SecondSourceInAnotherFormatThanTheFirstIsShownInABox)
+{
+    const std::wstring failure =
+        ConnectionFailureText({&CLSID_Capture48000First, &CLSID_CaptureWithoutBufferNegotiation});
+    CaptureServer server;
+    ComPtr<IBaseFilter> first = server.Create(CLSID_Capture48000First);
+    ComPtr<IBaseFilter> second = server.Create(CLSID_CaptureWithoutBufferNegotiation);
+    ASSERT_TRUE(first && second);
+    // Neither offers 44100 Hz mono, so each keeps its default type.
+    const CaptureFormat monoFormat = {44100, 16, 1};
+    DSAudioGraph graph;
+    const DSFilterList filters = {first.Get(), second.Get()};
+    ComPtr<IBaseFilter> mixer;
+    mixer.Attach(graph.BuildAudioMixerChain(filters, &monoFormat));
+    ASSERT_TRUE(mixer);
+    EXPECT_EQ(ConnectionOf(MixerPin(mixer.Get(), L"Input 0").Get()).samplesPerSec, 48000u);
+    EXPECT_FALSE(PeerFilter(MixerPin(mixer.Get(), L"Input 1").Get()));
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{failure});
+    EXPECT_EQ(m_boxes.Captions(), std::vector<std::wstring>{kChainCaption});
 }
 
 // The test server's filter of that class, or a system filter.
@@ -365,7 +466,7 @@ TEST_F(RecordingGraphTest, MixerChainTakesListPositionsAsInputsAndStopsAtAFilter
         SCOPED_TRACE(c.label);
         DSAudioGraph graph;
         ComPtr<IBaseFilter> mixer;
-        mixer.Attach(graph.BuildAudioMixerChain(c.filters));
+        mixer.Attach(graph.BuildAudioMixerChain(c.filters, &kCaptureFormat));
         ASSERT_TRUE(mixer);
         EXPECT_TRUE(SameObject(PeerFilter(MixerPin(mixer.Get(), L"Input 0").Get()).Get(), c.input0) ||
                     (!c.input0 && !PeerFilter(MixerPin(mixer.Get(), L"Input 0").Get())));
@@ -384,22 +485,22 @@ TEST_F(RecordingGraphTest, MixerChainTakesListPositionsAsInputsAndStopsAtAFilter
         EXPECT_TRUE(m_boxes.Texts().empty());
     }
     DSAudioGraph graph;
-    EXPECT_EQ(graph.BuildAudioMixerChain(DSFilterList()), nullptr);
+    EXPECT_EQ(graph.BuildAudioMixerChain(DSFilterList(), &kCaptureFormat), nullptr);
 }
 
 TEST_F(RecordingGraphTest, SampleGrabberStageNeedsAMixerWhoseOutputConnects)
 {
     DSAudioGraph graph;
-    EXPECT_EQ(graph.AddSampleGrabber(DSFilterList(), &kCaptureFormat, nullptr), -1);
+    EXPECT_EQ(graph.AddSampleGrabber(DSFilterList(), nullptr), -1);
     EXPECT_FALSE(FilterNamed(&graph, L"Grabber"));
 
     // A mixer without a connected input has no type to offer the grabber.
     ComPtr<IBaseFilter> renderer = MakeFilter(CLSID_NullRenderer);
     const DSFilterList filters = {renderer.Get()};
     ComPtr<IBaseFilter> mixer;
-    mixer.Attach(graph.BuildAudioMixerChain(filters));
+    mixer.Attach(graph.BuildAudioMixerChain(filters, &kCaptureFormat));
     ASSERT_TRUE(mixer);
-    EXPECT_EQ(graph.AddSampleGrabber(filters, &kCaptureFormat, mixer.Get()), -3);
+    EXPECT_EQ(graph.AddSampleGrabber(filters, mixer.Get()), -3);
     EXPECT_FALSE(PeerFilter(MixerPin(mixer.Get(), L"Output 0").Get()));
 }
 
