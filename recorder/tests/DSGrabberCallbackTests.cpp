@@ -191,8 +191,10 @@ TEST(DSGrabberCallback, StopWaitsUntilTheGraphHasDeliveredUpToItsMoment)
         while (!ending && Seconds() - afterStart < 10) {
             const size_t at = delivered;
             if ((Seconds() - afterStart - latency) * kBytesPerSecond >= at + kBufferBytes) {
-                Deliver(callback, at, kBufferBytes);
+                // Counted before it is handed over: Stop may return as soon as the callback
+                // has it, and what Stop kept must never exceed this count.
                 delivered = at + kBufferBytes;
+                Deliver(callback, at, kBufferBytes);
                 SetEvent(underWay);
             }
             Sleep(1);
