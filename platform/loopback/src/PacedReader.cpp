@@ -9,7 +9,9 @@
 
 namespace {
 
-const size_t kSmallestFifoFrames = 8192;
+// A second: the delivery thread held up that long on a busy machine finds everything captured
+// meanwhile still there, and catches up instead of losing the oldest of it.
+const size_t kSmallestFifoFrames = 44100;
 // The fill is averaged over about ten seconds, which hides the endpoint's packets coming in
 // bursts and the delivery thread's own jitter; the mark is learnt over as long.
 const double kSmoothingSeconds = 10;
@@ -61,10 +63,18 @@ DWORD PacedReader::MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const
 {
     const ULONGLONG next = framesSoFar + m_framesPerBuffer;
     const DWORD wait = m_pacer.MillisecondsUntil(next);
-    if (!m_holding || wait > 0 || CushionGathered(m_framesPerBuffer)) {
+    if (wait > 0) {
         return wait;
     }
-    const double bound = m_pFifo->Frames() == 0 ? kLongestWaitForSoundSeconds : kLongestHoldSeconds;
+    double bound = 0;
+    if (m_holding) {
+        if (CushionGathered(m_framesPerBuffer)) {
+            return 0;
+        }
+        bound = m_pFifo->Frames() == 0 ? kLongestWaitForSoundSeconds : kLongestHoldSeconds;
+    } else if (!m_gathering && m_pFifo->Frames() < m_framesPerBuffer) {
+        bound = kLongestCatchUpSeconds;
+    }
     const double holdLeft = bound + m_pacer.SecondsUntil(next);
     if (holdLeft <= 0) {
         return 0;

@@ -11,6 +11,15 @@
 // nothing may give no packets) is not waited for long: past the hold's bound the buffers
 // leave on the clock from the start, as silence.
 //
+// Once the stream flows, a buffer that falls due before the FIFO holds it waits for its
+// frames, a little while at most, instead of going out part silent: on a busy machine the
+// capture thread is held up now and then, and what the endpoint captured meanwhile comes
+// all at once when it goes on. Silence standing for it would shift everything after it
+// behind the sound it belongs with. The delivery clock keeps counting from the start, so
+// the buffers the wait cost go at once, as do those a delivery thread held up owes; the
+// FIFO keeps a second of sound for that, so that nothing is cut while delivery catches up.
+// Only when nothing comes for longer does silence stand for the time nothing was captured.
+//
 // The delivery clock and the sound card's clock never run at quite the same rate (tens of
 // parts per million apart), so over an hour the FIFO would slowly fill up or run dry. The
 // reader follows the sound card instead: after the cushion is gathered it learns where the
@@ -34,7 +43,8 @@ public:
     // gathering its cushion first.
     void Start(ULONGLONG framesSoFar, size_t framesPerBuffer);
     // Milliseconds until the buffer that follows framesSoFar falls due (0 when it may go now);
-    // while the first buffer is held, how long to wait before asking again.
+    // while a buffer is held (the first, or one whose frames are late), how long to wait
+    // before asking again.
     DWORD MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const;
     // Fills the buffer that follows framesSoFar: the FIFO's frames, or silence while the
     // cushion is gathered or where the FIFO ran dry. Returns how many frames came from the FIFO.
@@ -51,8 +61,13 @@ public:
     // once sound comes, while its cushion gathers.
     static constexpr double kLongestWaitForSoundSeconds = 0.15;
     static constexpr double kLongestHoldSeconds = 0.5;
+    // How long past its time a later buffer waits for its frames at most: beyond the tenths
+    // of a second a thread is held up on a busy machine, yet well inside the half second a
+    // mixer pairing this stream with a microphone's waits before letting the other pass alone.
+    static constexpr double kLongestCatchUpSeconds = 0.3;
     // The FIFO's capacity for buffers of framesPerBuffer: room for two of them besides the
-    // cushion, and for the endpoint's packets coming in bursts.
+    // cushion, for the endpoint's packets coming in bursts and for a second of delivery held
+    // up.
     static size_t FifoFramesFor(size_t framesPerBuffer);
 
 private:

@@ -42,7 +42,20 @@ struct Scenario {
     // The endpoint gives nothing at all for gapSeconds from gapFrom on.
     double gapFrom = 0;
     double gapSeconds = 0;
+    // The capture thread takes no packet, or the delivery thread does not wake, for
+    // heldSeconds from heldFrom on (a busy machine): the packets made meanwhile are taken
+    // at once when it goes on.
+    double captureHeldFrom = 0;
+    double captureHeldSeconds = 0;
+    double deliveryHeldFrom = 0;
+    double deliveryHeldSeconds = 0;
 };
+
+// A moment that falls in [from, from + seconds) moves to its end.
+double AfterHold(double moment, double from, double seconds)
+{
+    return moment >= from && moment < from + seconds ? from + seconds : moment;
+}
 
 struct DeliveryRun {
     unsigned long long buffers = 0;
@@ -77,7 +90,13 @@ DeliveryRun Simulate(const Scenario& scenario)
     const double packetSeconds = kPacketFrames / 44100.0 / (1 + scenario.ppm * 1e-6);
     unsigned long long packets = 0;
     unsigned long long written = 0;
-    double nextWrite = packetSeconds + scenario.packetLateness * jitter.Next();
+    const auto captureTakes = [&scenario](double moment) {
+        return AfterHold(moment, scenario.captureHeldFrom, scenario.captureHeldSeconds);
+    };
+    const auto deliveryWakes = [&scenario](double moment) {
+        return AfterHold(moment, scenario.deliveryHeldFrom, scenario.deliveryHeldSeconds);
+    };
+    double nextWrite = captureTakes(packetSeconds + scenario.packetLateness * jitter.Next());
     double nextWake = 0;
     ULONGLONG delivered = 0;
     std::vector<short> packet(kPacketFrames * 2);
@@ -87,7 +106,8 @@ DeliveryRun Simulate(const Scenario& scenario)
         if (nextWrite <= nextWake) {
             now = nextWrite;
             ++packets;
-            nextWrite = std::max(now, (packets + 1) * packetSeconds + scenario.packetLateness * jitter.Next());
+            nextWrite = captureTakes(
+                std::max(now, (packets + 1) * packetSeconds + scenario.packetLateness * jitter.Next()));
             // Packets the card made while the endpoint gave nothing are never seen.
             const double made = packets * packetSeconds;
             if (made >= scenario.gapFrom && made < scenario.gapFrom + scenario.gapSeconds) {
@@ -103,7 +123,7 @@ DeliveryRun Simulate(const Scenario& scenario)
         now = nextWake;
         const DWORD waitMs = reader.MillisecondsUntilNextBuffer(delivered);
         if (waitMs > 0) {
-            nextWake = now + waitMs / 1000.0 + 0.002 * jitter.Next() * jitter.Next();
+            nextWake = deliveryWakes(now + waitMs / 1000.0 + 0.002 * jitter.Next() * jitter.Next());
             continue;
         }
         const size_t fill = fifo.Frames();
@@ -126,6 +146,7 @@ DeliveryRun Simulate(const Scenario& scenario)
         }
         run.framesCarried += taken;
         delivered += scenario.bufferFrames;
+        nextWake = deliveryWakes(now);
         run.largestPaceStep = std::max(run.largestPaceStep, std::fabs(reader.Pace() - pace));
         pace = reader.Pace();
     }
@@ -162,6 +183,44 @@ TEST(PacedReaderTest, TheFirstFrameCapturedLeadsTheStreamAtEveryBufferSizeAndJit
     }
 }
 
+TEST(PacedReaderTest, ACaptureOrDeliveryHeldUpOnABusyMachineCutsNothingAndInsertsNothing)
+{
+    // What the endpoint captured while a thread was held up is all there, only late: the
+    // stream carries it in place, with no silence standing for it and nothing cut to catch up.
+    struct Case {
+        const char* name;
+        double captureHeld;
+        double deliveryHeld;
+    };
+    const Case cases[] = {
+        {"capture held 0.1 s", 0.1, 0},
+        {"capture held 0.25 s", 0.25, 0},
+        {"delivery held 0.1 s", 0, 0.1},
+        {"delivery held 0.25 s", 0, 0.25},
+        {"delivery held 0.6 s", 0, 0.6},
+        {"both held 0.25 s", 0.25, 0.25},
+    };
+    for (const Case& c : cases) {
+        for (size_t bufferFrames : {1024u, 1323u}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << bufferFrames << " frames a buffer");
+            Scenario scenario;
+            scenario.seconds = 5;
+            scenario.bufferFrames = bufferFrames;
+            scenario.captureHeldFrom = scenario.deliveryHeldFrom = 1.5;
+            scenario.captureHeldSeconds = c.captureHeld;
+            scenario.deliveryHeldSeconds = c.deliveryHeld;
+            const DeliveryRun run = Simulate(scenario);
+            std::printf("%-20s %5zu frames a buffer: lag %lld to %lld frames, %llu short buffers, %llu frames cut\n", c.name,
+                        bufferFrames, run.leastLag, run.mostLag, run.shortBuffers, run.dropped);
+            EXPECT_EQ(0u, run.silentLeaders);
+            EXPECT_EQ(0, run.leastLag);
+            EXPECT_EQ(0, run.mostLag);
+            EXPECT_EQ(0u, run.shortBuffers);
+            EXPECT_EQ(0u, run.dropped);
+        }
+    }
+}
+
 TEST(PacedReaderTest, AnOutputThatGivesNothingIsSilenceInRealTime)
 {
     // Nothing for the first two seconds: the first buffer is held no longer than the bound,
@@ -186,19 +245,21 @@ TEST(PacedReaderTest, AnOutputThatGivesNothingIsSilenceInRealTime)
 
 TEST(PacedReaderTest, KeepsThePaceItFoundAfterRunningDry)
 {
-    // A card 300 ppm fast whose endpoint gives nothing for a fifth of a second after ten
-    // minutes: silence fills the gap, and delivery goes on at the card's pace.
+    // A card 300 ppm fast whose endpoint gives nothing for half a second after ten minutes,
+    // longer than a late buffer waits for its frames: silence fills the gap, and delivery
+    // goes on at the card's pace.
     Scenario scenario;
     scenario.ppm = 300;
     scenario.seconds = 1800;
     scenario.gapFrom = 600;
-    scenario.gapSeconds = 0.2;
+    scenario.gapSeconds = 0.5;
     const DeliveryRun run = Simulate(scenario);
-    std::printf("300 ppm, 0.2 s gap: %llu short buffers, pace %+.1f ppm, largest pace step %.2f ppm\n",
+    std::printf("300 ppm, 0.5 s gap: %llu short buffers, pace %+.1f ppm, largest pace step %.2f ppm\n",
                 run.shortBuffers, (run.finalPace - 1) * 1e6, run.largestPaceStep * 1e6);
+    EXPECT_GT(run.shortBuffers, 0u);
     // The gap's own buffers are silence, a cushion's worth more while it gathers again.
     EXPECT_LE(static_cast<double>(run.shortBuffers),
-              (0.2 * 44100 + PacedReader::kCushionFrames) / kBufferFrames + 2);
+              (0.5 * 44100 + PacedReader::kCushionFrames) / kBufferFrames + 2);
     EXPECT_EQ(0u, run.dropped);
     EXPECT_NEAR(300, (run.finalPace - 1) * 1e6, 10.0);
     // The fill falling through the gap moves the pace a few ppm; nothing drops it back.
