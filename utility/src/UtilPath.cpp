@@ -34,6 +34,19 @@ size_t SeparatorCount(const wchar_t* text)
     return count;
 }
 
+// The separators at which a climb may cut the folder: a network name's "\\server\share" is
+// its root, so only the separator that ends the share and those behind it count.
+size_t ClimbableSeparators(const wchar_t* folder)
+{
+    size_t from = 0;
+    if (IsSeparator(folder[0]) && IsSeparator(folder[1])) {
+        from = 2 + wcscspn(folder + 2, L"\\/");
+        if (folder[from])
+            from += 1 + wcscspn(folder + from + 1, L"\\/");
+    }
+    return SeparatorCount(folder + from);
+}
+
 size_t SkipSeparators(const wchar_t* text, size_t at)
 {
     while (IsSeparator(text[at]))
@@ -331,8 +344,8 @@ bool CUtil::ParseRelatedName(wchar_t* out, wchar_t* name, int count, wchar_t* ba
         rest += 3;
     }
     // Each level up passes one separator of the base and needs another in front of it: a
-    // climb past the root would leave the whole base standing.
-    if (groups > 0 && static_cast<size_t>(groups) >= SeparatorCount(folder))
+    // climb past the root would leave the whole base standing, or a server without a share.
+    if (groups > 0 && static_cast<size_t>(groups) >= ClimbableSeparators(folder))
         return false;
 
     std::wstring parent(std::max<size_t>(wcslen(folder), 1) + 1, L'\0');

@@ -508,7 +508,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, ParseRelatedNameCases, ::testing::Values(
     RelatedCase{L"C:\\app\\bin\\", L"./../cfg/a.ini", 260, true, L"C:\\app\\cfg/a.ini"},
     // No folder lies above the root.
     RelatedCase{L"C:\\app\\bin\\", L"../../../x.ini", 260, false, L""},
-    RelatedCase{L"C:\\", L"../x.ini", 260, false, L""}));
+    RelatedCase{L"C:\\", L"../x.ini", 260, false, L""},
+    // A network name's root is its share: "\\srv\" alone names no folder.
+    RelatedCase{L"\\\\srv\\share\\dir\\", L"../x.ini", 260, true, L"\\\\srv\\share\\x.ini"},
+    RelatedCase{L"\\\\srv\\share\\dir\\", L"../../x.ini", 260, false, L""},
+    RelatedCase{L"//srv/share/", L"../x.ini", 260, false, L""}));
 
 TEST(ParseRelatedName, NullBaseIsTheProgramFolder)
 {
