@@ -51,6 +51,9 @@ public:
     HRESULT Active() override;
     // Deletes the output queue.
     HRESULT Inactive() override;
+    // Decommits the allocator alone, keeping the queue that passes flushes on: a delivery
+    // waiting for a buffer fails at once, and so does every later one until Active.
+    HRESULT DecommitAllocator();
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT CompleteConnect(IPin* pReceivePin) override;
     // No type until input pin 0 is connected.

@@ -60,6 +60,15 @@ HRESULT CMultiIOOutputPin::Inactive()
     return S_OK;
 }
 
+HRESULT CMultiIOOutputPin::DecommitAllocator()
+{
+    CAutoLock lock(m_pLock);
+    if (m_pAllocator == nullptr) {
+        return VFW_E_NO_ALLOCATOR;
+    }
+    return m_pAllocator->Decommit();
+}
+
 HRESULT CMultiIOOutputPin::CheckMediaType(const CMediaType* pmt)
 {
     return m_pMultiFilter->CheckOutputType(pmt);

@@ -538,9 +538,10 @@ STDMETHODIMP AudioCrellan::Pause()
 
 // A delivery held downstream holds the receive lock, and a flush from upstream, which would
 // release it, waits for the filter lock that Stop holds. So the inputs go inactive and
-// samples are refused first, and a delivery under way is let go with a flush; only then is
-// the receive lock waited for, which cannot hang: nothing more is delivered, and what was
-// under way has been released. Audio still waiting is thrown away, not delivered.
+// samples are refused first; the output's allocator is decommitted, which lets a pair that
+// waits for a buffer downstream still holds go without one; and a delivery under way is let
+// go with a flush. Only then is the receive lock waited for, which cannot hang: nothing more
+// is delivered, and what was under way has been released. Audio still waiting is thrown away.
 STDMETHODIMP AudioCrellan::Stop()
 {
     CAutoLock filterLock(&m_csFilter);
@@ -550,6 +551,7 @@ STDMETHODIMP AudioCrellan::Stop()
         m_InputPins[0]->Inactive();
         m_InputPins[1]->Inactive();
         m_bStopping = true;
+        m_OutputPins[0]->DecommitAllocator();
         const bool release = m_bDelivering && !m_bOutputFlushing;
         if (release)
             m_OutputPins[0]->DeliverBeginFlush();

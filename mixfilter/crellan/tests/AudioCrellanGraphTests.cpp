@@ -484,6 +484,48 @@ TEST_F(AudioCrellanGraph, StopReleasesADeliveryHeldDownstream)
     EXPECT_EQ(graph.Sink()->Events(), (std::vector<std::string>{"begin-flush", "end-flush"}));
 }
 
+// Downstream keeps every buffer of the output (a renderer holding its queue): the pair
+// waits for a buffer, holding the receive lock, and only the output going inactive lets it go.
+TEST_F(AudioCrellanGraph, StopReleasesADeliveryWaitingForABufferHeldDownstream)
+{
+    MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+    graph.Sink()->WatchBufferRequests();
+    PcmSource* source0 = graph.AddSource(0);
+    PcmSource* source1 = graph.AddSource(1);
+    ASSERT_EQ(graph.ConnectOutput(), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ComPtr<IMemAllocator> allocator;
+    ASSERT_EQ(graph.Sink()->Pin()->GetAllocator(&allocator), S_OK);
+    ALLOCATOR_PROPERTIES properties = {};
+    ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
+    std::vector<ComPtr<IMediaSample>> kept(static_cast<std::size_t>(properties.cBuffers));
+    for (ComPtr<IMediaSample>& buffer : kept)
+        ASSERT_EQ(allocator->GetBuffer(&buffer, nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+    graph.Sink()->ForgetBufferRequests();
+
+    ASSERT_EQ(source0->DeliverBytes(Pcm16(16, 100)), S_OK);
+    HRESULT waiting = E_PENDING;
+    std::thread streaming([&] { waiting = source1->DeliverBytes(Pcm16(16, 300)); });
+    ASSERT_TRUE(graph.Sink()->WaitForBufferRequest(5000));
+
+    HRESULT stopped = E_PENDING;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread stopping([&] {
+        stopped = graph.Mixer()->Stop();
+        SetEvent(done);
+    });
+    const DWORD waited = WaitForSingleObject(done, 5000);
+    kept.clear(); // lets a stuck Stop finish, so the test ends either way
+    stopping.join();
+    streaming.join();
+    CloseHandle(done);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "Stop returned while the pair waited for a buffer";
+    EXPECT_EQ(stopped, S_OK);
+    EXPECT_NE(waiting, S_OK) << "the pair found no buffer";
+    EXPECT_EQ(graph.MixerState(), State_Stopped);
+    EXPECT_TRUE(graph.Delivered().empty());
+}
+
 // Input 1 connected but silent: input 0's audio waits up to half a second, then passes
 // alone, as it comes, until input 1 delivers again and mixing resumes.
 TEST_F(AudioCrellanGraph, SilentInputHoldsTheOtherBackHalfASecondAtMost)

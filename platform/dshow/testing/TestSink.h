@@ -2,7 +2,8 @@
 // A sink for tests: one input pin that accepts any type and records what reaches it, which
 // thread brought it, and the stream control calls, each also in one list in order of
 // arrival. Its ReceiveCanBlock answer and what Receive answers are the test's choice, and
-// Receive can be held at a gate to stand for a blocking renderer.
+// Receive can be held at a gate to stand for a blocking renderer; its allocator can report
+// each request for a buffer, so a test knows when a delivery waits for one.
 
 #include <streams.h>
 
@@ -21,6 +22,7 @@ public:
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT Inactive() override;
+    STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override;
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP ReceiveCanBlock() override;
     STDMETHODIMP EndOfStream() override;
@@ -55,6 +57,11 @@ public:
     void CloseGate();
     void OpenGate();
     bool WaitUntilBlocked(DWORD timeoutMs);
+    // Before the connection: the allocator the pin offers reports each request for a buffer,
+    // made before the request may wait for a free one.
+    void WatchBufferRequests() { m_bWatchRequests = true; }
+    bool WaitForBufferRequest(DWORD timeoutMs);
+    void ForgetBufferRequests();
 
 private:
     friend class TestSinkPin;
@@ -75,4 +82,6 @@ private:
     std::atomic<int> m_endFlushes{0};
     HANDLE m_hGateOpen;   // manual-reset
     HANDLE m_hBlocked;    // manual-reset: a Receive waits at the gate
+    bool m_bWatchRequests = false;
+    HANDLE m_hBufferAsked; // manual-reset: a buffer was asked for
 };
