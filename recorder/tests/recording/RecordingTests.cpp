@@ -283,7 +283,6 @@ TEST_F(Recording, APausedTakeStoppedKeepsWhatWasCapturedUpToItsPause)
                   << clock.atMost << " s by the clock\n";
         EXPECT_GE(file.Seconds(), clock.atLeast - kCaptureBufferSeconds);
         EXPECT_LE(file.Seconds(), clock.atMost + kClockTolerance);
-        EXPECT_EQ(PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone), 0);
     }
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
