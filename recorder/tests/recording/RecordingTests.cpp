@@ -137,8 +137,8 @@ TEST_F(Recording, TheMicrophoneAloneFillsTheFileWithWhatTheGraphDelivered)
 
 // Pause holds the recording and the pump goes on; Record resumes the same recording, and Stop
 // while paused completes it. Nothing captured while paused reaches the ring, and the file
-// holds the sound of the three stretches, each whole: as long as they were by the clock, and the steady
-// tone broken only where they join.
+// holds the sound of the three stretches, each whole: as long as they were by the clock, and
+// the steady tone broken only where they join.
 TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
 {
     RecordingWindow window;
