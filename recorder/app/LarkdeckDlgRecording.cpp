@@ -142,8 +142,8 @@ void StartTakeClock(DSCaptureSession* session)
         session->GetRecordingGraph()->GetGrabberCallback().StartClock(format.nAvgBytesPerSec, format.nBlockAlign);
 }
 
-// Keeps running until the graph has delivered what its devices captured up to now, and keeps
-// nothing captured later.
+// Keeps running until the graph has delivered what its devices captured up to now (up to the
+// pause of a paused take), and keeps nothing captured later.
 void CatchUpWithTheClick(DSCaptureSession* session)
 {
     if (session && session->GetRecordingGraph())
@@ -319,7 +319,8 @@ DWORD CLarkdeckDlg::StartPump()
 void CLarkdeckDlg::PauseRecording()
 {
     SetState(STATE_RECORD_OPEN | STATE_RECORD_PAUSED);
-    // The graph runs on through a pause and what it delivers is dropped. An audio capture
+    // The graph runs on through a pause and what its devices capture meanwhile is dropped,
+    // while what they captured before the click still comes and is kept. An audio capture
     // filter that stands still does not stop its device from capturing: Wine's, run again,
     // first hands over the last 100 ms or so captured during the pause, and from pause it
     // does not start again at all.
@@ -334,10 +335,9 @@ void CLarkdeckDlg::OnStopRecord()
     const int s = m_state;
     if (!(s & (STATE_RECORDING | STATE_RECORD_PAUSED)))
         return;
-    // What was captured before the click is still on its way through the devices; a paused
-    // take keeps nothing of it.
-    if (s & STATE_RECORDING)
-        CatchUpWithTheClick(m_pCaptureSession);
+    // What was captured before the click, or before the pause, is still on its way through
+    // the devices.
+    CatchUpWithTheClick(m_pCaptureSession);
     StopRecording();
     ShowPumpError();
 }

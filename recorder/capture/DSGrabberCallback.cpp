@@ -14,8 +14,7 @@ DSGrabberCallback::DSGrabberCallback()
       m_clockStart(),
       m_bytesPerSecond(0),
       m_blockAlign(1),
-      m_delivered(0),
-      m_keepLimit(-1)
+      m_delivered(0)
 {
     InitializeCriticalSectionAndSpinCount(&m_csCallback, kSpinCount);
     InitializeConditionVariable(&m_limitReached);
@@ -33,7 +32,25 @@ void DSGrabberCallback::SetKeeping(bool keeping)
 {
     EnterCriticalSection(&m_csCallback);
     m_bKeeping = keeping;
+    if (m_bytesPerSecond > 0) {
+        const LONGLONG position = ClockPosition();
+        const bool open = !m_stretches.empty() && m_stretches.back().until == kOpen;
+        if (!keeping && open)
+            m_stretches.back().until = std::max(m_stretches.back().from, position);
+        else if (keeping && !open)
+            m_stretches.push_back(Stretch{position, kOpen});
+    }
     LeaveCriticalSection(&m_csCallback);
+}
+
+LONGLONG DSGrabberCallback::ClockPosition() const
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    const double seconds = static_cast<double>(now.QuadPart - m_clockStart.QuadPart) / frequency.QuadPart;
+    const LONGLONG bytes = static_cast<LONGLONG>(seconds * m_bytesPerSecond);
+    return bytes - bytes % m_blockAlign;
 }
 
 void DSGrabberCallback::StartClock(DWORD bytesPerSecond, WORD blockAlign)
@@ -43,34 +60,45 @@ void DSGrabberCallback::StartClock(DWORD bytesPerSecond, WORD blockAlign)
     m_bytesPerSecond = bytesPerSecond;
     m_blockAlign = blockAlign ? blockAlign : 1;
     m_delivered = 0;
-    m_keepLimit = -1;
+    m_stretches.clear();
+    if (m_bKeeping)
+        m_stretches.push_back(Stretch{0, kOpen});
     LeaveCriticalSection(&m_csCallback);
 }
 
 bool DSGrabberCallback::KeepUntilNow(DWORD timeoutMs)
 {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     EnterCriticalSection(&m_csCallback);
-    if (m_bytesPerSecond > 0) {
-        const double seconds = static_cast<double>(now.QuadPart - m_clockStart.QuadPart) / frequency.QuadPart;
-        const LONGLONG bytes = static_cast<LONGLONG>(seconds * m_bytesPerSecond);
-        m_keepLimit = bytes - bytes % m_blockAlign;
+    LONGLONG limit = 0;
+    if (m_bytesPerSecond > 0 && !m_stretches.empty()) {
+        Stretch& last = m_stretches.back();
+        if (last.until == kOpen)
+            last.until = std::max(last.from, ClockPosition());
+        limit = last.until;
     }
-    // Woken by BufferCB each time the count reaches the limit, and bounded by the deadline.
+    // Woken by BufferCB at each delivery, and bounded by the deadline.
     bool reached = true;
-    while (m_keepLimit >= 0 && m_delivered < m_keepLimit) {
+    while (m_delivered < limit) {
         const ULONGLONG tick = GetTickCount64();
         if (tick >= deadline || !SleepConditionVariableCS(&m_limitReached, &m_csCallback,
                                                           static_cast<DWORD>(deadline - tick))) {
-            reached = m_delivered >= m_keepLimit;
+            reached = m_delivered >= limit;
             break;
         }
     }
     LeaveCriticalSection(&m_csCallback);
     return reached;
+}
+
+void DSGrabberCallback::KeepStretches(const BYTE* buffer, LONGLONG position, LONGLONG length)
+{
+    for (const Stretch& stretch : m_stretches) {
+        const LONGLONG from = std::max(position, stretch.from);
+        const LONGLONG until = stretch.until == kOpen ? position + length : std::min(position + length, stretch.until);
+        if (until > from)
+            m_pQueueBuffer->Write(buffer + (from - position), static_cast<int>(until - from));
+    }
 }
 
 STDMETHODIMP DSGrabberCallback::QueryInterface(REFIID riid, void** ppv)
@@ -108,13 +136,13 @@ STDMETHODIMP DSGrabberCallback::BufferCB(double, BYTE* buffer, long length)
     const LONGLONG position = m_delivered;
     if (length > 0)
         m_delivered += length;
-    LONGLONG kept = length;
-    if (m_keepLimit >= 0)
-        kept = std::max<LONGLONG>(0, std::min<LONGLONG>(length, m_keepLimit - position));
-    if (m_bKeeping && m_pQueueBuffer && kept > 0)
-        m_pQueueBuffer->Write(buffer, static_cast<int>(kept));
-    if (m_keepLimit >= 0 && m_delivered >= m_keepLimit)
+    if (m_bytesPerSecond > 0) {
+        if (m_pQueueBuffer && length > 0)
+            KeepStretches(buffer, position, length);
         WakeAllConditionVariable(&m_limitReached);
+    } else if (m_bKeeping && m_pQueueBuffer && length > 0) {
+        m_pQueueBuffer->Write(buffer, static_cast<int>(length));
+    }
     LeaveCriticalSection(&m_csCallback);
     return S_OK;
 }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "QueueBuffer.h"
 #include <SampleGrabber.h>
 
@@ -25,16 +27,21 @@ public:
     STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
     STDMETHODIMP BufferCB(double sampleTime, BYTE* buffer, long length) override;
 
-    // While not keeping, the buffers handed over are dropped. Set under the callback lock:
-    // once SetKeeping(false) has returned, nothing more reaches the ring. Keeping at first.
+    // While not keeping, what the devices capture is dropped. Keeping at first. Set under the
+    // callback lock. Once the take's clock runs, the call marks its moment on that clock: what
+    // was captured before a pause is still kept when it comes later, and what was captured
+    // during the pause is dropped when it comes after the resume. Without the clock, the
+    // buffers handed over while not keeping are dropped: once SetKeeping(false) has returned,
+    // nothing more reaches the ring.
     void SetKeeping(bool keeping);
 
     // The take's clock: from this call on, what the graph delivers is counted, its bytes
     // standing for the time since the call at bytesPerSecond. Called as the graph is run.
     void StartClock(DWORD bytesPerSecond, WORD blockAlign);
-    // Keeps what the graph delivers up to the present moment of the take's clock, and drops
-    // what was captured later; then waits until the graph has delivered up to that moment,
-    // at most timeoutMs. False when it had not by then (what came keeps the take).
+    // Keeps what the graph delivers up to the present moment of the take's clock, or up to
+    // the pause when not keeping, and drops what was captured later; then waits until the
+    // graph has delivered up to that moment, at most timeoutMs. False when it had not by then
+    // (what came keeps the take).
     bool KeepUntilNow(DWORD timeoutMs);
 
     // The ring buffer the encoder pump reads.
@@ -44,13 +51,26 @@ private:
     CRITICAL_SECTION m_csCallback;
     CQueueBuffer* m_pQueueBuffer;
     bool m_bKeeping;
+    // A stretch of the take's delivered stream that is kept: from a Record to the next Pause
+    // or Stop, as positions in bytes; kOpen while it has no end yet.
+    struct Stretch {
+        LONGLONG from;
+        LONGLONG until;
+    };
+    static const LONGLONG kOpen = -1;
+
+    // The byte position of the present moment on the take's clock, at a whole frame.
+    LONGLONG ClockPosition() const;
+    // Writes the part of a delivery at `position` that lies within a kept stretch.
+    void KeepStretches(const BYTE* buffer, LONGLONG position, LONGLONG length);
+
     // The take's clock, all under the callback lock: its start (performance counter), the
-    // bytes delivered since, the count beyond which nothing is kept (-1: no end yet), and
-    // the signal that the delivered count has reached it.
+    // bytes delivered since, the kept stretches, and the signal that the delivered count has
+    // reached the end of the last one.
     LARGE_INTEGER m_clockStart;
     DWORD m_bytesPerSecond;
     WORD m_blockAlign;
     LONGLONG m_delivered;
-    LONGLONG m_keepLimit;
+    std::vector<Stretch> m_stretches;
     CONDITION_VARIABLE m_limitReached;
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -226,6 +229,76 @@ TEST(DSGrabberCallback, StopGivesUpOnAGraphThatDeliversNothing)
     EXPECT_FALSE(callback.KeepUntilNow(200));
     EXPECT_GE(Seconds() - before, 0.15);
     EXPECT_EQ(Drain(callback).size(), kBufferBytes);
+}
+
+// Frames numbered in their first bytes, as a stream the graph delivers.
+void DeliverFrames(DSGrabberCallback& callback, uint32_t from, uint32_t count)
+{
+    std::vector<uint32_t> frames(count);
+    for (uint32_t n = 0; n < count; ++n)
+        frames[n] = from + n;
+    ASSERT_EQ(callback.BufferCB(0.0, reinterpret_cast<BYTE*>(frames.data()), static_cast<long>(count * kFrameBytes)),
+              S_OK);
+}
+
+// The frame of the take's clock at the given seconds after its start.
+double FrameAt(double seconds)
+{
+    return seconds * kBytesPerSecond / kFrameBytes;
+}
+
+// A pause, then a resume, then Stop, each click done before the graph has delivered what was
+// captured up to it (as a capture under way in its devices does): the ring holds the frames
+// captured up to the pause and from the resume to the Stop, each whole, by the take's clock.
+TEST(DSGrabberCallback, APauseKeepsWhatWasCapturedBeforeItsClickAndNothingOfThePause)
+{
+    struct Moment {
+        double before;
+        double after;
+    };
+    DSGrabberCallback callback;
+    const double start = Seconds();
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    const double started = Seconds();
+    const auto click = [&](const std::function<void()>& action) {
+        Sleep(100);
+        const double before = Seconds();
+        action();
+        return Moment{before - started, Seconds() - start};
+    };
+    const Moment pause = click([&] { callback.SetKeeping(false); });
+    const Moment resume = click([&] { callback.SetKeeping(true); });
+    const Moment stop = click([&] { EXPECT_FALSE(callback.KeepUntilNow(0)); });
+
+    // Everything arrives late, in capture buffers, and beyond the Stop.
+    const uint32_t bufferFrames = kBufferBytes / kFrameBytes;
+    const uint32_t all = static_cast<uint32_t>(FrameAt(stop.after)) + 2 * bufferFrames;
+    ASSERT_LT(all * kFrameBytes, static_cast<uint32_t>(DSGrabberCallback::kRingBufferSize)) << "the machine stalled";
+    for (uint32_t at = 0; at < all; at += bufferFrames)
+        DeliverFrames(callback, at, bufferFrames);
+    EXPECT_TRUE(callback.KeepUntilNow(0));
+
+    const std::vector<BYTE> kept = Drain(callback);
+    ASSERT_EQ(kept.size() % kFrameBytes, 0u);
+    std::vector<uint32_t> frames(kept.size() / kFrameBytes);
+    std::memcpy(frames.data(), kept.data(), kept.size());
+    // Two runs of consecutive frames: the first from frame 0.
+    size_t join = 1;
+    while (join < frames.size() && frames[join] == frames[join - 1] + 1)
+        ++join;
+    ASSERT_LT(join, frames.size()) << "nothing of the pause was dropped";
+    EXPECT_EQ(frames.front(), 0u);
+    for (size_t n = join + 1; n < frames.size(); ++n)
+        ASSERT_EQ(frames[n], frames[n - 1] + 1) << "frame " << n;
+    const double pausedAt = frames[join - 1] + 1;
+    const double resumedAt = frames[join];
+    const double stoppedAt = frames.back() + 1;
+    EXPECT_GE(pausedAt, FrameAt(pause.before) - 1);
+    EXPECT_LE(pausedAt, FrameAt(pause.after) + 1);
+    EXPECT_GE(resumedAt, FrameAt(resume.before) - 1);
+    EXPECT_LE(resumedAt, FrameAt(resume.after) + 1);
+    EXPECT_GE(stoppedAt, FrameAt(stop.before) - 1);
+    EXPECT_LE(stoppedAt, FrameAt(stop.after) + 1);
 }
 
 } // namespace

@@ -6,10 +6,10 @@ namespace {
 
 const DWORD kPollMs = 5;
 
-// Takes every packet there is; S_OK once the stream has none left. The stream has answered
-// a read once a packet was taken or it said it had none.
+// Takes every packet there is; S_OK once the stream has none left. *pRead turns true once a
+// packet was taken.
 HRESULT TakePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pConverter, PcmFrameFifo* pFifo,
-                    std::vector<short>& converted, bool* pAnswered)
+                    std::vector<short>& converted, bool* pRead)
 {
     for (;;) {
         UINT32 packetFrames = 0;
@@ -18,7 +18,6 @@ HRESULT TakePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pConverte
             return hr;
         }
         if (packetFrames == 0) {
-            *pAnswered = true;
             return S_OK;
         }
         BYTE* pData = nullptr;
@@ -29,7 +28,6 @@ HRESULT TakePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pConverte
             return hr;
         }
         if (hr == AUDCLNT_S_BUFFER_EMPTY) {
-            *pAnswered = true;
             return S_OK;
         }
         converted.clear();
@@ -39,7 +37,7 @@ HRESULT TakePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pConverte
             return hr;
         }
         pFifo->Write(converted.data(), converted.size() / 2);
-        *pAnswered = true;
+        *pRead = true;
     }
 }
 
@@ -49,11 +47,11 @@ HRESULT ReadCapturePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pC
                            HANDLE hStop, const std::function<void()>& reading)
 {
     std::vector<short> converted;
-    bool answered = false;
+    bool read = false;
     bool told = false;
     while (WaitForSingleObject(hStop, kPollMs) == WAIT_TIMEOUT) {
-        const HRESULT hr = TakePackets(pCapture, pConverter, pFifo, converted, &answered);
-        if (answered && !told) {
+        const HRESULT hr = TakePackets(pCapture, pConverter, pFifo, converted, &read);
+        if (read && !told) {
             told = true;
             reading();
         }

@@ -11,8 +11,8 @@
 #include "PcmFrameFifo.h"
 
 // Reads until hStop is signalled (S_OK) or a read fails (its failure). Calls `reading` once,
-// when the stream has first answered a read: its packets taken, or none there yet (an output
-// that plays nothing may give none), so that a stream that opens but cannot be read never
-// counts as running.
+// when the first packet has been taken: a stream that opens but cannot be read never counts
+// as running, even when it first answers that it has no packet yet, as every stream does
+// right after its start.
 HRESULT ReadCapturePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pConverter, PcmFrameFifo* pFifo,
                            HANDLE hStop, const std::function<void()>& reading);

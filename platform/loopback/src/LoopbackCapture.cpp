@@ -87,8 +87,11 @@ DWORD WINAPI LoopbackCapture::ThreadProc(LPVOID pv)
 
 void LoopbackCapture::CaptureUntilStopped()
 {
-    // Failures count from the first one since a stream was last read.
-    ULONGLONG failingSince = GetTickCount64();
+    // Failures count from the first one since a stream was last read: an output that plays
+    // nothing may give no packets for a long time before its stream fails, and is still
+    // tried again for the whole bound.
+    bool failing = false;
+    ULONGLONG failingSince = 0;
     bool running = false;
     const auto reading = [&running] { running = true; };
     for (;;) {
@@ -99,6 +102,9 @@ void LoopbackCapture::CaptureUntilStopped()
         }
         const ULONGLONG now = GetTickCount64();
         if (running) {
+            failing = false;
+        } else if (FAILED(hr) && !failing) {
+            failing = true;
             failingSince = now;
         } else if (FAILED(hr) && now - failingSince >= m_timing.giveUpMs) {
             if (m_onGiveUp) {

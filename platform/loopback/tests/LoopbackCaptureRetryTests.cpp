@@ -173,6 +173,11 @@ TEST(LoopbackCaptureRetryTest, AStreamThatOpensButCannotBeReadIsGivenUpOnceAfter
     const StreamScript scripts[] = {
         {"fails its first read", 0, 0, AUDCLNT_E_DEVICE_INVALIDATED, S_OK},
         {"fails to take its first packet", 0, 0, S_OK, AUDCLNT_E_BUFFER_ERROR},
+        // Right after its start a stream has no packet yet: that answer reads nothing.
+        {"has no packet yet, then fails its first read", 1, 0, AUDCLNT_E_DEVICE_INVALIDATED, S_OK},
+        {"has no packet yet, then fails to take its first packet", 1, 0, S_OK, AUDCLNT_E_BUFFER_ERROR},
+        // A stream that stayed open longer than the bound is tried again before it is given up.
+        {"has no packet for twice the bound, then fails", 120, 0, AUDCLNT_E_DEVICE_INVALIDATED, S_OK},
     };
     for (const StreamScript& script : scripts) {
         SCOPED_TRACE(script.name);
@@ -205,8 +210,7 @@ TEST(LoopbackCaptureRetryTest, AStreamReadNowAndThenIsNeverGivenUp)
 {
     const StreamScript scripts[] = {
         {"reads a packet, then fails", 0, 1, AUDCLNT_E_DEVICE_INVALIDATED, S_OK},
-        // An output that plays nothing may give no packets at all: it answers, so it runs.
-        {"has no packet yet, then fails", 1, 0, AUDCLNT_E_DEVICE_INVALIDATED, S_OK},
+        {"has no packet yet, reads one, then fails", 1, 1, AUDCLNT_E_DEVICE_INVALIDATED, S_OK},
     };
     for (const StreamScript& script : scripts) {
         SCOPED_TRACE(script.name);

@@ -136,9 +136,9 @@ TEST_F(Recording, TheMicrophoneAloneFillsTheFileWithWhatTheGraphDelivered)
 }
 
 // Pause holds the recording and the pump goes on; Record resumes the same recording, and Stop
-// while paused completes it. Nothing reaches the ring while paused, and the file holds the
-// sound of the three stretches, each whole: as long as they were by the clock, and the steady
-// tone broken only where they join.
+// while paused completes it. Nothing captured while paused reaches the ring, and the file
+// holds the sound of the three stretches, each whole: as long as they were by the clock, and
+// the steady tone broken only where they join.
 TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
 {
     RecordingWindow window;
@@ -153,13 +153,13 @@ TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
     EXPECT_EQ(window.Title(), L"录音已暂停 Larkdeck v1.0");
     EXPECT_EQ(window.Text(window.Control(IDC_RECORD)), L"录音");
     EXPECT_TRUE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+    const TakeClock firstStretch = TakeClock::Of(window);
+    // What reaches the ring while paused was captured before the click: the first stretch
+    // holds its time by the clock, give or take one capture buffer, and nothing of the pause.
+    window.Keep(1.2);
     const RingTrace before = ReadRingTrace(whole.Texts());
-    {
-        // Once Pause has returned, nothing reaches the ring.
-        DebugOutputCapture paused;
-        window.Keep(1.2);
-        EXPECT_EQ(ReadRingTrace(paused.Texts()).writes, 0);
-    }
+    EXPECT_GE(before.Seconds(), firstStretch.atLeast - kCaptureBufferSeconds);
+    EXPECT_LE(before.Seconds(), firstStretch.atMost + kCaptureBufferSeconds);
     window.Record();
     EXPECT_EQ(window.State(), 0x06);
     window.Keep(3.0);
@@ -257,6 +257,34 @@ TEST_F(Recording, ATakeHoldsNothingCapturedBeforeItsRecordClick)
     EXPECT_LE(Decibels(gap, microphone), -50);
     EXPECT_LT(ToneLevel(two.mono, 0, two.mono.size(), endTone), 100);
     EXPECT_LT(ToneLevel(two.mono, 0, two.mono.size(), gapTone), 100);
+}
+
+// A take paused and then stopped keeps what was captured up to its Pause click, as a take
+// stopped at once keeps what was captured up to its Stop click: the time between the Record
+// and Pause clicks, give or take one capture buffer.
+TEST_F(Recording, APausedTakeStoppedKeepsWhatWasCapturedUpToItsPause)
+{
+    RecordingWindow window;
+    for (int take = 0; take < 4; ++take) {
+        SCOPED_TRACE("take " + std::to_string(take + 1));
+        const std::wstring path = m_folder / (L"paused-" + std::to_wstring(take) + L".mp3");
+        const TakeClock before = TakeClock::Of(window);
+        window.TypePath(path);
+        window.Record();
+        window.Keep(1.0);
+        window.Pause();
+        window.Keep(0.3);
+        window.Stop();
+        EXPECT_EQ(window.State(), 0x10);
+        const TakeClock clock = TakeClock::Of(window) - before;
+        const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
+        ASSERT_TRUE(file.decoded) << file.log;
+        std::cout << "paused take " << take + 1 << ": " << file.Seconds() << " s against " << clock.atLeast << " to "
+                  << clock.atMost << " s by the clock\n";
+        EXPECT_GE(file.Seconds(), clock.atLeast - kCaptureBufferSeconds);
+        EXPECT_LE(file.Seconds(), clock.atMost + kClockTolerance);
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
 // Take after take in one window, each holds the time between its clicks: the first, on a
