@@ -244,23 +244,42 @@ TEST(RecordFailure, WithoutAMicrophoneRecordIsRefusedAndTheFileLeftAsItWas)
 }
 
 // The encoder pump's thread cannot start: nothing would reach the file, so the recording does
-// not pass for running. The system's text is shown, the graph is stopped and the state is the
-// stopped one again; once threads start again, so does the next recording.
+// not pass for running. The system's text is shown, the graph is stopped, the state is the
+// stopped one again and the path's file is as it was: an earlier take keeps what it held, a
+// new path gets no file. Once threads start again, so does the next recording.
 TEST(RecordFailure, APumpThatCannotStartShowsTheSystemsTextAndStopsTheGraph)
 {
     MessageBoxRecorder boxes;
     TempFolder folder;
+    const std::wstring earlier = folder / L"earlier.mp3";
+    TempFolder::Write(earlier, "earlier take");
+    const struct {
+        const char* what;
+        std::wstring path;
+        bool existed;
+    } cases[] = {
+        {"a new file", folder / L"first.mp3", false},
+        {"an earlier take", earlier, true},
+    };
     RecordingWindow window;
-    {
-        PumpThreadsFail noPump;
-        ASSERT_TRUE(noPump.Patched());
-        window.TypePath(folder / L"first.mp3");
-        window.Record();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        {
+            PumpThreadsFail noPump;
+            ASSERT_TRUE(noPump.Patched());
+            window.TypePath(c.path);
+            window.Record();
+        }
         EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{SystemText(ERROR_NOT_ENOUGH_MEMORY)});
         EXPECT_EQ(window.State(), 0);
         EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
         EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
         EXPECT_EQ(GraphState(window), State_Stopped);
+        EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
+        if (c.existed) {
+            EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
+        }
     }
     boxes.Clear();
     window.TypePath(folder / L"second.mp3");
@@ -271,6 +290,7 @@ TEST(RecordFailure, APumpThatCannotStartShowsTheSystemsTextAndStopsTheGraph)
     window.Stop();
     EXPECT_EQ(window.State(), 0x10);
     EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_GT(FileSize(folder / L"second.mp3"), 0);
 }
 
 // Run with the audio server out of reach: the machine has no audio capture device. The box
