@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <control.h>
+#include <errors.h>
 
 #include <string>
 
+#include "CaptureTestIds.h"
 #include "DSCaptureSession.h"
 #include "MessageBoxRecorder.h"
 #include "RecordingWindow.h"
@@ -114,6 +116,46 @@ int GraphState(RecordingWindow& window)
         return hr == S_OK ? static_cast<int>(state) : -1;
     });
 }
+
+HRESULT CallCaptureServer(const char* entry)
+{
+    const HMODULE server = LoadLibraryW(L"CaptureTestServer.dll");
+    if (!server)
+        return E_FAIL;
+    const auto call = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(server, entry)));
+    return call ? call() : E_FAIL;
+}
+
+// DirectShow's text for a result, as the window shows it when its graph will not run.
+std::wstring GraphErrorText(HRESULT hr)
+{
+    wchar_t text[160] = {};
+    AMGetErrorTextW(hr, text, 160);
+    return text;
+}
+
+// The capture test server's filters are audio capture devices while a test runs; the
+// inventory holds one microphone-only device named after the one that connects but will not
+// run, as a device that another program holds.
+class MicrophoneThatWillNotRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CallCaptureServer("DllRegisterServer"), S_OK);
+        ScriptedWaveIn device;
+        device.name = CAPTURE_THAT_WILL_NOT_RUN_INSTANCE;
+        device.mixerId = 0;
+        m_mixer.waveIns = {device};
+        ScriptedMixerDevice microphoneOnly;
+        microphoneOnly.sources.push_back(ScriptedSource(1, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, L"Mic"));
+        m_mixer.mixers = {microphoneOnly};
+    }
+    void TearDown() override { CallCaptureServer("DllUnregisterServer"); }
+
+    ScriptedMixer m_mixer;
+    TempFolder m_folder;
+};
 
 } // namespace
 
@@ -291,6 +333,41 @@ TEST(RecordFailure, APumpThatCannotStartShowsTheSystemsTextAndStopsTheGraph)
     EXPECT_EQ(window.State(), 0x10);
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_GT(FileSize(folder / L"second.mp3"), 0);
+}
+
+// The graph is built but will not run: DirectShow's text is shown, the state is the stopped
+// one again, and the path's file is as it was: an earlier take keeps what it held, a new path
+// gets no file.
+TEST_F(MicrophoneThatWillNotRun, RecordSaysWhyAndLeavesTheFileAsItWas)
+{
+    MessageBoxRecorder boxes;
+    const std::wstring earlier = m_folder / L"earlier.mp3";
+    TempFolder::Write(earlier, "earlier take");
+    const struct {
+        const char* what;
+        std::wstring path;
+        bool existed;
+    } cases[] = {
+        {"a new file", m_folder / L"first.mp3", false},
+        {"an earlier take", earlier, true},
+    };
+    const std::wstring expected = GraphErrorText(CAPTURE_THAT_WILL_NOT_RUN_RESULT);
+    ASSERT_FALSE(expected.empty());
+    RecordingWindow window;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        window.TypePath(c.path);
+        window.Record();
+        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{expected});
+        EXPECT_EQ(window.State(), 0);
+        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
+        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
+        if (c.existed) {
+            EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
+        }
+    }
 }
 
 // Run with the audio server out of reach: the machine has no audio capture device. The box
