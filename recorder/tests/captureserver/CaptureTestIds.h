@@ -17,8 +17,8 @@ static const CLSID CLSID_CaptureWithoutStreamConfig = {0x6c0b7a13, 0x52d4, 0x4e8
 static const CLSID CLSID_CaptureWithoutBufferNegotiation = {0x6c0b7a14, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
 // {6C0B7A15-52D4-4E8B-9F3A-1D2C3B4A5E60} an audio type that nothing in the system decodes
 static const CLSID CLSID_CaptureUnknownAudio = {0x6c0b7a15, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
-// {6C0B7A17-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2, but the filter will not leave the
-// stopped state, as a device another program holds
+// {6C0B7A17-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2, but the filter will not run, as a
+// device another program holds
 static const CLSID CLSID_CaptureThatWillNotRun = {0x6c0b7a17, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
 // Not in any category: one input pin and one output pin.
 // {6C0B7A16-52D4-4E8B-9F3A-1D2C3B4A5E60}
