@@ -131,14 +131,21 @@ private:
     void OnStartupPath();
     void OnStartupDone();
     void SaveOutputPath();
-    // Fresh Record, before the graph runs: output file, devices, graph, write probe, MP3
-    // stream. False when the recording must not start.
-    bool OpenRecording();
-    // Starts the encoder pump; the system's error code when its thread could not start.
-    DWORD StartPump();
-    // Stops the graph and closes the recording of a fresh start that cannot go on; state
-    // before it again.
-    void AbandonStart(int before);
+    // Fresh Record, before the graph runs: output file, devices, graph, write probe. False
+    // when the recording must not start; else path is the output path, and created says
+    // whether the probe created its file.
+    bool OpenRecording(CString& path, bool& created);
+    // Opens the MP3 stream, which empties the file at path; false, with its box shown, when
+    // the stream could not be opened.
+    bool OpenEncoder(const CString& path);
+    // Makes the encoder pump's thread, held back until ResumeThread; the system's error code
+    // when it could not be made.
+    DWORD StartPump(HANDLE* pump);
+    // Ends a pump held back from a start that cannot go on, and waits for it.
+    void EndUnusedPump(HANDLE pump);
+    // Stops the graph and closes the recording of a fresh start that cannot go on, and
+    // deletes the file if the start created it; state before it again.
+    void AbandonStart(int before, const CString& path, bool created);
     // Ends the running or paused recording: stops the pump, finishes the file; state 0x10.
     void StopRecording();
     void WaitForPump();

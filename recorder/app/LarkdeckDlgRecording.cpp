@@ -199,45 +199,58 @@ void CLarkdeckDlg::OnRecord()
 void CLarkdeckDlg::StartRecording()
 {
     const int before = m_state;
-    const bool fresh = !(before & STATE_RECORD_OPEN);
-    if (fresh && !OpenRecording())
+    if (before & STATE_RECORD_OPEN) {
+        // A resume finds the graph and the pump running (see PauseRecording).
+        KeepCapture(m_pCaptureSession, true);
+        m_bStopRecord = false;
+        SetState(STATE_RECORDING | STATE_RECORD_OPEN);
         return;
+    }
+    CString path;
+    bool created = false;
+    if (!OpenRecording(path, created))
+        return;
+    // The encoder empties the file, so it opens its stream last, once the graph runs and the
+    // pump's thread is there: a start refused before that leaves an earlier take as it was.
     KeepCapture(m_pCaptureSession, true);
-    // A resume finds the graph running (see PauseRecording).
-    if (fresh && m_pCaptureSession) {
-        StartTakeClock(m_pCaptureSession);
-        const HRESULT hr = m_pCaptureSession->Run();
-        if (FAILED(hr)) {
-            // A device that will not start (busy, say) records nothing: say so, rather than
-            // show a recording that captures silence.
-            AbandonStart(before);
-            ShowGraphError(hr);
-            return;
-        }
+    StartTakeClock(m_pCaptureSession);
+    const HRESULT hr = m_pCaptureSession->Run();
+    if (FAILED(hr)) {
+        // A device that will not start (busy, say) records nothing: say so, rather than
+        // show a recording that captures silence.
+        AbandonStart(before, path, created);
+        ShowGraphError(hr);
+        return;
     }
     m_bStopRecord = false;
-    if (fresh) {
-        const DWORD pumpError = StartPump();
-        if (pumpError != ERROR_SUCCESS) {
-            // Without its pump nothing would reach the file.
-            AbandonStart(before);
-            ShowSystemError(pumpError);
-            return;
-        }
+    HANDLE pump = nullptr;
+    const DWORD pumpError = StartPump(&pump);
+    if (pumpError != ERROR_SUCCESS) {
+        // Without its pump nothing would reach the file.
+        AbandonStart(before, path, created);
+        ShowSystemError(pumpError);
+        return;
     }
+    if (!OpenEncoder(path)) {
+        EndUnusedPump(pump);
+        AbandonStart(before, path, created);
+        return;
+    }
+    ResumeThread(pump);
+    CloseHandle(pump);
     SetState(STATE_RECORDING | STATE_RECORD_OPEN);
 }
 
-void CLarkdeckDlg::AbandonStart(int before)
+void CLarkdeckDlg::AbandonStart(int before, const CString& path, bool created)
 {
-    if (m_pCaptureSession)
-        m_pCaptureSession->Stop();
+    m_pCaptureSession->Stop();
     CloseRecording(before);
+    if (created)
+        DeleteFileW(path);
 }
 
-bool CLarkdeckDlg::OpenRecording()
+bool CLarkdeckDlg::OpenRecording(CString& path, bool& created)
 {
-    CString path;
     m_pathEdit.GetWindowText(path);
     if (m_pWriteProbe) {
         fclose(m_pWriteProbe);
@@ -276,20 +289,18 @@ bool CLarkdeckDlg::OpenRecording()
     }
 
     m_pWriteProbe = OpenWriteProbe(ansiPath, existed);
-    if (!m_pWriteProbe)
-        return false;
+    created = m_pWriteProbe && !existed;
+    return m_pWriteProbe != nullptr;
+}
 
+bool CLarkdeckDlg::OpenEncoder(const CString& path)
+{
     const WAVEFORMATEX format = PcmWaveFormat(kRecordingFormat);
     if (!m_pMp3Encoder->Open(path, format)) {
         // Open has shown why, unless the encoder could never be used: then the box of its
-        // loading says it again. Nothing could be encoded, so nothing starts, and a file that
-        // the probe created goes again.
+        // loading says it again. Nothing could be encoded, so nothing starts.
         if (const wchar_t* loadError = m_pMp3Encoder->LoadError())
             AfxMessageBox(loadError);
-        fclose(m_pWriteProbe);
-        m_pWriteProbe = nullptr;
-        if (!existed)
-            DeleteFileW(path);
         return false;
     }
     m_pMp3Encoder->m_InputFormat = format;
@@ -297,7 +308,7 @@ bool CLarkdeckDlg::OpenRecording()
     return true;
 }
 
-DWORD CLarkdeckDlg::StartPump()
+DWORD CLarkdeckDlg::StartPump(HANDLE* pump)
 {
     ++m_recordingNumber;
     m_pumpError.Empty();
@@ -306,14 +317,25 @@ DWORD CLarkdeckDlg::StartPump()
     // only after the previous recording was stopped, which waited for its pump to end.
     nsHelper::CNsLock token(&m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     token.Lock(-1);
-    const HANDLE thread = CreateThread(nullptr, 0, &CLarkdeckDlg::RecordPumpThread, this, 0, nullptr);
-    if (!thread) {
+    // Held back until the encoder's stream is open: the pump encodes into it from its first turn.
+    *pump = CreateThread(nullptr, 0, &CLarkdeckDlg::RecordPumpThread, this, CREATE_SUSPENDED, nullptr);
+    if (!*pump) {
         const DWORD error = GetLastError();
         token.Unlock();
         return error != ERROR_SUCCESS ? error : ERROR_OUTOFMEMORY;
     }
-    CloseHandle(thread);
     return ERROR_SUCCESS;
+}
+
+void CLarkdeckDlg::EndUnusedPump(HANDLE pump)
+{
+    // Told to stop before its first turn, the pump stops the graph and ends; what the ring
+    // holds goes nowhere, with no stream open. The window is modal, so it is destroyed only
+    // after the handler that held the pump back returns: no close waits on it meanwhile.
+    m_bStopRecord = true;
+    ResumeThread(pump);
+    CloseHandle(pump);
+    WaitForPump();
 }
 
 void CLarkdeckDlg::PauseRecording()

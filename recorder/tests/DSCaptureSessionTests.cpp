@@ -76,6 +76,7 @@ TEST_F(CaptureSessionTest, DeviceMapListsEveryCaptureDeviceInOrdinalOrderOfDispl
         {kSoftwareDevices + L"LARK unknown", CAPTURE_UNKNOWN_AUDIO_NAME},
         {kSoftwareDevices + L"Lark", CAPTURE_48000_FIRST_NAME},
         {kSoftwareDevices + L"Lark Without buffers", CAPTURE_WITHOUT_BUFFER_NEGOTIATION_NAME},
+        {kSoftwareDevices + L"Lark busy", CAPTURE_THAT_WILL_NOT_RUN_NAME},
         {kSoftwareDevices + L"Lark extensible", CAPTURE_EXTENSIBLE_ONLY_NAME},
         {kSoftwareDevices + L"lark without stream config", CAPTURE_WITHOUT_STREAM_CONFIG_NAME},
     };

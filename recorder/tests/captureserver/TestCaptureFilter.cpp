@@ -65,6 +65,8 @@ const CaptureVariant g_captureVariants[] = {
      CAPTURE_WITHOUT_BUFFER_NEGOTIATION_INSTANCE, kCaptureFormat, 1, true, false},
     {&CLSID_CaptureUnknownAudio, CAPTURE_UNKNOWN_AUDIO_NAME, CAPTURE_UNKNOWN_AUDIO_INSTANCE, kUnknownAudio, 1, true,
      true},
+    {&CLSID_CaptureThatWillNotRun, CAPTURE_THAT_WILL_NOT_RUN_NAME, CAPTURE_THAT_WILL_NOT_RUN_INSTANCE, kCaptureFormat, 1,
+     true, true, CAPTURE_THAT_WILL_NOT_RUN_RESULT},
 };
 const int g_captureVariantCount = sizeof(g_captureVariants) / sizeof(g_captureVariants[0]);
 
@@ -207,6 +209,13 @@ bool TestCaptureFilter::TypeAt(int position, CMediaType* pType) const
     if (position < 0 || position >= m_variant.formatCount)
         return false;
     return SUCCEEDED(MakeType(m_variant.formats[position], pType));
+}
+
+STDMETHODIMP TestCaptureFilter::Run(REFERENCE_TIME tStart)
+{
+    if (FAILED(m_variant.startFailure))
+        return m_variant.startFailure;
+    return CBaseFilter::Run(tStart);
 }
 
 STDMETHODIMP TestCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)

@@ -24,6 +24,8 @@ struct CaptureVariant {
     int formatCount;
     bool streamConfig;
     bool bufferNegotiation;
+    // What Run answers when it fails; S_OK for a filter that runs.
+    HRESULT startFailure = S_OK;
 };
 
 // Every capture variant the server registers.
@@ -63,6 +65,7 @@ public:
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
+    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
 

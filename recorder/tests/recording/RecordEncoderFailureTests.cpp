@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeLameControl.h"
+#include "HeldMessageBox.h"
 #include "MessageBoxRecorder.h"
 #include "RecordingWindow.h"
 #include "TempFolder.h"
@@ -81,6 +82,28 @@ TEST_F(RecordWithFakeLame, TheEncodersBoxAppearsAndNothingStartsNorTouchesTheFil
         }
         EXPECT_EQ(m_boxes.Texts().size(), 1u);
     }
+}
+
+// The user closes the window while the encoder's box is still open: the take was refused, the
+// window closes once the box is answered, and the earlier take is as it was.
+TEST_F(RecordWithFakeLame, ClosingWhileTheEncodersBoxIsOpenLeavesTheEarlierTake)
+{
+    FakeLameBehaviour behaviour;
+    behaviour.initError = 7;
+    Behave(behaviour);
+    const std::wstring earlier = m_folder / L"earlier.mp3";
+    TempFolder::Write(earlier, "earlier take");
+    HeldMessageBox boxes(
+        [](const HeldMessageBox::Box& box) { return box.text == L"Error opening encoding stream (7)"; });
+    RecordingWindow window;
+    window.TypePath(earlier);
+    PostMessageW(window.Control(IDC_RECORD), BM_CLICK, 0, 0);
+    ASSERT_TRUE(boxes.WaitOpened(30000)) << "the encoder showed no box";
+    PostMessageW(window.Window(), WM_CLOSE, 0, 0);
+    boxes.Release();
+    EXPECT_TRUE(window.Close(20000)) << "the window did not close";
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Error opening encoding stream (7)"});
+    EXPECT_EQ(TempFolder::Contents(earlier), "earlier take");
 }
 
 // The flush at Stop fails: the box says that the file was closed without its end, and the

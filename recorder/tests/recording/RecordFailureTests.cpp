@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <control.h>
+#include <errors.h>
 
 #include <string>
 
+#include "CaptureTestIds.h"
 #include "DSCaptureSession.h"
 #include "MessageBoxRecorder.h"
 #include "RecordingWindow.h"
@@ -114,6 +116,46 @@ int GraphState(RecordingWindow& window)
         return hr == S_OK ? static_cast<int>(state) : -1;
     });
 }
+
+HRESULT CallCaptureServer(const char* entry)
+{
+    const HMODULE server = LoadLibraryW(L"CaptureTestServer.dll");
+    if (!server)
+        return E_FAIL;
+    const auto call = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(server, entry)));
+    return call ? call() : E_FAIL;
+}
+
+// DirectShow's text for a result, as the window shows it when its graph will not run.
+std::wstring GraphErrorText(HRESULT hr)
+{
+    wchar_t text[160] = {};
+    AMGetErrorTextW(hr, text, 160);
+    return text;
+}
+
+// The capture test server's filters are audio capture devices while a test runs; the
+// inventory holds one microphone-only device named after the one that connects but will not
+// run, as a device that another program holds.
+class MicrophoneThatWillNotRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CallCaptureServer("DllRegisterServer"), S_OK);
+        ScriptedWaveIn device;
+        device.name = CAPTURE_THAT_WILL_NOT_RUN_INSTANCE;
+        device.mixerId = 0;
+        m_mixer.waveIns = {device};
+        ScriptedMixerDevice microphoneOnly;
+        microphoneOnly.sources.push_back(ScriptedSource(1, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, L"Mic"));
+        m_mixer.mixers = {microphoneOnly};
+    }
+    void TearDown() override { CallCaptureServer("DllUnregisterServer"); }
+
+    ScriptedMixer m_mixer;
+    TempFolder m_folder;
+};
 
 } // namespace
 
@@ -244,23 +286,42 @@ TEST(RecordFailure, WithoutAMicrophoneRecordIsRefusedAndTheFileLeftAsItWas)
 }
 
 // The encoder pump's thread cannot start: nothing would reach the file, so the recording does
-// not pass for running. The system's text is shown, the graph is stopped and the state is the
-// stopped one again; once threads start again, so does the next recording.
+// not pass for running. The system's text is shown, the graph is stopped, the state is the
+// stopped one again and the path's file is as it was: an earlier take keeps what it held, a
+// new path gets no file. Once threads start again, so does the next recording.
 TEST(RecordFailure, APumpThatCannotStartShowsTheSystemsTextAndStopsTheGraph)
 {
     MessageBoxRecorder boxes;
     TempFolder folder;
+    const std::wstring earlier = folder / L"earlier.mp3";
+    TempFolder::Write(earlier, "earlier take");
+    const struct {
+        const char* what;
+        std::wstring path;
+        bool existed;
+    } cases[] = {
+        {"a new file", folder / L"first.mp3", false},
+        {"an earlier take", earlier, true},
+    };
     RecordingWindow window;
-    {
-        PumpThreadsFail noPump;
-        ASSERT_TRUE(noPump.Patched());
-        window.TypePath(folder / L"first.mp3");
-        window.Record();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        {
+            PumpThreadsFail noPump;
+            ASSERT_TRUE(noPump.Patched());
+            window.TypePath(c.path);
+            window.Record();
+        }
         EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{SystemText(ERROR_NOT_ENOUGH_MEMORY)});
         EXPECT_EQ(window.State(), 0);
         EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
         EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
         EXPECT_EQ(GraphState(window), State_Stopped);
+        EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
+        if (c.existed) {
+            EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
+        }
     }
     boxes.Clear();
     window.TypePath(folder / L"second.mp3");
@@ -271,6 +332,42 @@ TEST(RecordFailure, APumpThatCannotStartShowsTheSystemsTextAndStopsTheGraph)
     window.Stop();
     EXPECT_EQ(window.State(), 0x10);
     EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_GT(FileSize(folder / L"second.mp3"), 0);
+}
+
+// The graph is built but will not run: DirectShow's text is shown, the state is the stopped
+// one again, and the path's file is as it was: an earlier take keeps what it held, a new path
+// gets no file.
+TEST_F(MicrophoneThatWillNotRun, RecordSaysWhyAndLeavesTheFileAsItWas)
+{
+    MessageBoxRecorder boxes;
+    const std::wstring earlier = m_folder / L"earlier.mp3";
+    TempFolder::Write(earlier, "earlier take");
+    const struct {
+        const char* what;
+        std::wstring path;
+        bool existed;
+    } cases[] = {
+        {"a new file", m_folder / L"first.mp3", false},
+        {"an earlier take", earlier, true},
+    };
+    const std::wstring expected = GraphErrorText(CAPTURE_THAT_WILL_NOT_RUN_RESULT);
+    ASSERT_FALSE(expected.empty());
+    RecordingWindow window;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        window.TypePath(c.path);
+        window.Record();
+        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{expected});
+        EXPECT_EQ(window.State(), 0);
+        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
+        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
+        if (c.existed) {
+            EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
+        }
+    }
 }
 
 // Run with the audio server out of reach: the machine has no audio capture device. The box
