@@ -127,6 +127,46 @@ TEST(TunewellLeftBehind, AThreadThatDoesNotStartCountsAsHungAndTheNextRequestSta
     EXPECT_TRUE(WaitUntil(10000, [] { return CComWorker::LeftBehind() == 0; })) << "the late thread did not end";
 }
 
+// A load hangs while its graph holds the loader; a state request queued behind it times out and
+// lets the thread go, and a later load from a third thread waits out its bound for a new thread
+// that cannot start. The hung load still returns within its own bound, though the later load
+// is busy starting a thread when it times out.
+TEST(TunewellLeftBehind, ARequestThatTimesOutWhileAnotherStartsAThreadKeepsToItsBound)
+{
+    StandInGraphs graphs;
+    Release release(graphs.Script());
+    std::shared_ptr<CTunewell> player(new CTunewell);
+    // Made before the loader is held, as no thread can start afterwards.
+    CallerThread hungLoad, stateRequest, laterLoad;
+    graphs.Script().openHoldsLoader = true;
+    graphs.Script().openHangsUntil = release.Event();
+
+    auto hungTook = std::make_shared<std::atomic<double>>(-1);
+    auto hungStart = std::make_shared<std::atomic<double>>(Now());
+    // Not waited for here: it returns while the others run.
+    hungLoad.Run(0, [player, hungTook, hungStart] {
+        *hungStart = Now();
+        player->LoadFile(L"song.mp3");
+        *hungTook = Now() - *hungStart;
+    });
+    ASSERT_TRUE(WaitUntil(10000, [&] { return graphs.Script().made.load() == 1; }));
+    double took = 0;
+    EXPECT_EQ(Timed(stateRequest, kCallBoundSeconds + kSlackSeconds, 9u, [player] { return player->GetCurrPlayState(); },
+                    &took),
+              0u);
+    // The later load starts while the hung one still waits, well before its bound ends.
+    const double startLaterAt = *hungStart + kLoadBoundSeconds * 0.6;
+    WaitUntil(DWORD(kLoadBoundSeconds * 1000), [&] { return Now() >= startLaterAt || *hungTook >= 0; });
+    EXPECT_FALSE(Timed(laterLoad, kLoadBoundSeconds + kSlackSeconds, true,
+                       [player] { return player->LoadFile(L"song.mp3"); }, &took));
+    const bool returned =
+        WaitUntil(DWORD((kLoadBoundSeconds + kSlackSeconds) * 3000), [&] { return *hungTook >= 0; });
+    // A failure is reported once the loader is free again, which reporting it may need.
+    release.Now();
+    ASSERT_TRUE(returned) << "the hung load kept its caller";
+    EXPECT_LT(hungTook->load(), kLoadBoundSeconds + kSlackSeconds);
+}
+
 // Requests from several threads at once on a graph that hangs all time out together; each
 // returns within its bound, and the player then plays the next file.
 TEST(TunewellLeftBehind, RequestsFromSeveralThreadsThatTimeOutTogetherLeaveAWorkingPlayer)
