@@ -7,7 +7,7 @@
 // at once.
 //
 // Threads left behind are few: while kMostLeftBehind of them (in the process) have not ended,
-// no new thread starts, and every request fails at once.
+// no new thread starts, and every request that would need one fails at once.
 
 #include <windows.h>
 
