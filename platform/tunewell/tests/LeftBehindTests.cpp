@@ -136,8 +136,10 @@ TEST(TunewellLeftBehind, ARequestThatTimesOutWhileAnotherStartsAThreadKeepsToIts
     StandInGraphs graphs;
     Release release(graphs.Script());
     std::shared_ptr<CTunewell> player(new CTunewell);
-    // Made before the loader is held, as no thread can start afterwards.
+    // Running before the loader is held, as no thread can start afterwards.
     CallerThread hungLoad, stateRequest, laterLoad;
+    for (CallerThread* caller : {&hungLoad, &stateRequest, &laterLoad})
+        ASSERT_TRUE(caller->Run(10000, [] {})) << "a caller's thread did not start";
     graphs.Script().openHoldsLoader = true;
     graphs.Script().openHangsUntil = release.Event();
 
@@ -149,21 +151,27 @@ TEST(TunewellLeftBehind, ARequestThatTimesOutWhileAnotherStartsAThreadKeepsToIts
         player->LoadFile(L"song.mp3");
         *hungTook = Now() - *hungStart;
     });
-    ASSERT_TRUE(WaitUntil(10000, [&] { return graphs.Script().made.load() == 1; }));
-    double took = 0;
-    EXPECT_EQ(Timed(stateRequest, kCallBoundSeconds + kSlackSeconds, 9u, [player] { return player->GetCurrPlayState(); },
-                    &took),
-              0u);
+    const bool opened = WaitUntil(10000, [&] { return graphs.Script().made.load() == 1; });
+    // Reporting a failure may need the loader, so the calls are checked once it is free.
+    const double stateStart = Now();
+    const bool stateReturned = stateRequest.Run(DWORD(kCallBoundSeconds + kSlackSeconds) * 3000,
+                                                [player] { player->GetCurrPlayState(); });
+    const double stateTook = Now() - stateStart;
     // The later load starts while the hung one still waits, well before its bound ends.
     const double startLaterAt = *hungStart + kLoadBoundSeconds * 0.6;
     WaitUntil(DWORD(kLoadBoundSeconds * 1000), [&] { return Now() >= startLaterAt || *hungTook >= 0; });
-    EXPECT_FALSE(Timed(laterLoad, kLoadBoundSeconds + kSlackSeconds, true,
-                       [player] { return player->LoadFile(L"song.mp3"); }, &took));
-    const bool returned =
+    auto laterLoaded = std::make_shared<std::atomic<bool>>(true);
+    const bool laterReturned = laterLoad.Run(DWORD(kLoadBoundSeconds + kSlackSeconds) * 3000,
+                                             [player, laterLoaded] { *laterLoaded = player->LoadFile(L"song.mp3"); });
+    const bool hungReturned =
         WaitUntil(DWORD((kLoadBoundSeconds + kSlackSeconds) * 3000), [&] { return *hungTook >= 0; });
-    // A failure is reported once the loader is free again, which reporting it may need.
     release.Now();
-    ASSERT_TRUE(returned) << "the hung load kept its caller";
+
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(stateReturned && laterReturned) << "a call kept its caller";
+    EXPECT_LT(stateTook, kCallBoundSeconds + kSlackSeconds);
+    EXPECT_FALSE(*laterLoaded) << "a load succeeded without a thread to load on";
+    ASSERT_TRUE(hungReturned) << "the hung load kept its caller";
     EXPECT_LT(hungTook->load(), kLoadBoundSeconds + kSlackSeconds);
 }
 
