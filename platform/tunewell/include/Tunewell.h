@@ -10,8 +10,8 @@
 // (five for LoadFile, the destructor two), also with calls from several threads at once. A
 // graph that does not answer in time is left behind on its thread, the call reports failure,
 // and the player goes on with nothing loaded. While four threads left behind in the process
-// have not ended, every call fails at once. A thread left behind keeps the library loaded
-// until it ends.
+// have not ended, no player starts a new thread: every call of a player whose thread was left
+// behind fails at once. A thread left behind keeps the library loaded until it ends.
 
 #include <memory>
 

@@ -80,6 +80,12 @@ bool CComWorker::Call(std::function<void()> task, DWORD timeoutMs)
     return false;
 }
 
+bool CComWorker::Hung()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_hung;
+}
+
 bool CComWorker::Finish(std::function<void()> last, DWORD timeoutMs)
 {
     {

@@ -36,6 +36,8 @@ public:
     // timeoutMs, the thread's start included; otherwise the worker counts as hung and takes no
     // further task.
     bool Call(std::function<void()> task, DWORD timeoutMs);
+    // Whether a task has not run within its caller's bound.
+    bool Hung();
     // Hands the thread a last task and lets it end after it, leaving the apartment. True when
     // the thread has ended within timeoutMs; a thread that has not is left behind to end when
     // it can.

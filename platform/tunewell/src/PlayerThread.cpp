@@ -33,8 +33,11 @@ CPlayerThread::Crew CPlayerThread::Current(DWORD boundMs)
     std::unique_lock<std::timed_mutex> hold(m_lock, std::defer_lock);
     if (!hold.try_lock_for(std::chrono::milliseconds(boundMs)))
         return Crew();
-    if (m_crew.worker)
+    if (m_crew.worker && !m_crew.worker->Hung())
         return m_crew;
+    if (m_crew.worker)
+        Finish(std::move(m_crew), 0);
+    m_crew = Crew();
     const bool refuse = CComWorker::LeftBehind() >= kMostLeftBehind;
     if (refuse && !m_refusing)
         OutputDebugStringW(L"Tunewell: too many player threads are left behind in hung graphs; every request fails "
@@ -53,8 +56,8 @@ void CPlayerThread::LeaveBehind(const Crew& crew)
 {
     Crew left;
     {
-        std::lock_guard<std::timed_mutex> hold(m_lock);
-        if (m_crew.worker != crew.worker)
+        std::unique_lock<std::timed_mutex> hold(m_lock, std::try_to_lock);
+        if (!hold.owns_lock() || m_crew.worker != crew.worker)
             return;
         left = std::move(m_crew);
         m_crew = Crew();

@@ -7,7 +7,7 @@
 // at once.
 //
 // Threads left behind are few: while kMostLeftBehind of them (in the process) have not ended,
-// no new thread starts, and every request fails at once.
+// no new thread starts, and every request that would need one fails at once.
 
 #include <windows.h>
 
@@ -63,10 +63,12 @@ private:
         std::shared_ptr<std::unique_ptr<CPlayer>> player;
     };
 
-    // The crew that takes requests, started afresh when there is none; none while too many
-    // threads are left behind, or when it could not be had within boundMs.
+    // The crew that takes requests, started afresh when there is none or it hung; none while
+    // too many threads are left behind, or when it could not be had within boundMs.
     Crew Current(DWORD boundMs);
-    // Lets the crew go unless another request has already put a new one in its place.
+    // Lets the crew go unless another request has already put a new one in its place, or
+    // holds the lock: the lock may be held for a whole start, longer than the caller's bound,
+    // and the next request lets a hung crew go anyway.
     void LeaveBehind(const Crew& crew);
     // Hands the player to its thread to be destroyed there, and lets the thread go, waiting for
     // its end at most boundMs.

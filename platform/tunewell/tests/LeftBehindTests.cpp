@@ -127,6 +127,54 @@ TEST(TunewellLeftBehind, AThreadThatDoesNotStartCountsAsHungAndTheNextRequestSta
     EXPECT_TRUE(WaitUntil(10000, [] { return CComWorker::LeftBehind() == 0; })) << "the late thread did not end";
 }
 
+// A load hangs while its graph holds the loader; a state request queued behind it times out and
+// lets the thread go, and a later load from a third thread waits out its bound for a new thread
+// that cannot start. The hung load still returns within its own bound, though the later load
+// is busy starting a thread when it times out.
+TEST(TunewellLeftBehind, ARequestThatTimesOutWhileAnotherStartsAThreadKeepsToItsBound)
+{
+    StandInGraphs graphs;
+    Release release(graphs.Script());
+    std::shared_ptr<CTunewell> player(new CTunewell);
+    // Running before the loader is held, as no thread can start afterwards.
+    CallerThread hungLoad, stateRequest, laterLoad;
+    for (CallerThread* caller : {&hungLoad, &stateRequest, &laterLoad})
+        ASSERT_TRUE(caller->Run(10000, [] {})) << "a caller's thread did not start";
+    graphs.Script().openHoldsLoader = true;
+    graphs.Script().openHangsUntil = release.Event();
+
+    auto hungTook = std::make_shared<std::atomic<double>>(-1);
+    auto hungStart = std::make_shared<std::atomic<double>>(Now());
+    // Not waited for here: it returns while the others run.
+    hungLoad.Run(0, [player, hungTook, hungStart] {
+        *hungStart = Now();
+        player->LoadFile(L"song.mp3");
+        *hungTook = Now() - *hungStart;
+    });
+    const bool opened = WaitUntil(10000, [&] { return graphs.Script().made.load() == 1; });
+    // Reporting a failure may need the loader, so the calls are checked once it is free.
+    const double stateStart = Now();
+    const bool stateReturned = stateRequest.Run(DWORD(kCallBoundSeconds + kSlackSeconds) * 3000,
+                                                [player] { player->GetCurrPlayState(); });
+    const double stateTook = Now() - stateStart;
+    // The later load starts while the hung one still waits, well before its bound ends.
+    const double startLaterAt = *hungStart + kLoadBoundSeconds * 0.6;
+    WaitUntil(DWORD(kLoadBoundSeconds * 1000), [&] { return Now() >= startLaterAt || *hungTook >= 0; });
+    auto laterLoaded = std::make_shared<std::atomic<bool>>(true);
+    const bool laterReturned = laterLoad.Run(DWORD(kLoadBoundSeconds + kSlackSeconds) * 3000,
+                                             [player, laterLoaded] { *laterLoaded = player->LoadFile(L"song.mp3"); });
+    const bool hungReturned =
+        WaitUntil(DWORD((kLoadBoundSeconds + kSlackSeconds) * 3000), [&] { return *hungTook >= 0; });
+    release.Now();
+
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(stateReturned && laterReturned) << "a call kept its caller";
+    EXPECT_LT(stateTook, kCallBoundSeconds + kSlackSeconds);
+    EXPECT_FALSE(*laterLoaded) << "a load succeeded without a thread to load on";
+    ASSERT_TRUE(hungReturned) << "the hung load kept its caller";
+    EXPECT_LT(hungTook->load(), kLoadBoundSeconds + kSlackSeconds);
+}
+
 // Requests from several threads at once on a graph that hangs all time out together; each
 // returns within its bound, and the player then plays the next file.
 TEST(TunewellLeftBehind, RequestsFromSeveralThreadsThatTimeOutTogetherLeaveAWorkingPlayer)
