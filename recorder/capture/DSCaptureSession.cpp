@@ -72,7 +72,26 @@ HRESULT DSCaptureSession::Run()
         return E_UNEXPECTED;
     const HRESULT hr = pControl->Run();
     pControl->Release();
+    if (FAILED(hr))
+        StopEveryFilter();
     return hr;
+}
+
+// A graph manager whose Run fails at one filter may leave those it had paused before it
+// paused, with its own state still stopped, so that its Stop reaches none of them (Wine's
+// does). A paused filter refuses to disconnect, and removing it from the graph would then
+// fail each time the graph is let go of. Each filter is stopped itself; a stopped one stays so.
+void DSCaptureSession::StopEveryFilter()
+{
+    IEnumFilters* pEnum = nullptr;
+    if (FAILED(m_pRecordingGraph->GetGraphBuilder()->EnumFilters(&pEnum)))
+        return;
+    IBaseFilter* pFilter = nullptr;
+    while (pEnum->Next(1, &pFilter, nullptr) == S_OK) {
+        pFilter->Stop();
+        pFilter->Release();
+    }
+    pEnum->Release();
 }
 
 void DSCaptureSession::Pause()

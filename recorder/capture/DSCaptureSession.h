@@ -48,7 +48,7 @@ public:
 
     // IMediaControl on the recording graph; nothing without one. Run reports its result
     // (E_UNEXPECTED without a graph): a device that cannot start, or a graph that is not
-    // there, must not pass for a recording.
+    // there, must not pass for a recording. A Run that fails leaves every filter stopped.
     HRESULT Run();
     void Pause();
     void Stop();
@@ -64,6 +64,8 @@ private:
                                  const wchar_t* const* names);
     // The filters of the devices that bind, in order; the devices join the session.
     DSFilterList BindCaptureDevices(int count, const wchar_t* const* names);
+    // Stops each filter of the recording graph, which is there, one by one.
+    void StopEveryFilter();
     // The recording graph's IMediaControl with one reference, or null.
     IMediaControl* RecordingGraphControl() const;
 

@@ -78,6 +78,7 @@ TEST_F(CaptureSessionTest, DeviceMapListsEveryCaptureDeviceInOrdinalOrderOfDispl
         {kSoftwareDevices + L"Lark Without buffers", CAPTURE_WITHOUT_BUFFER_NEGOTIATION_NAME},
         {kSoftwareDevices + L"Lark busy", CAPTURE_THAT_WILL_NOT_RUN_NAME},
         {kSoftwareDevices + L"Lark extensible", CAPTURE_EXTENSIBLE_ONLY_NAME},
+        {kSoftwareDevices + L"Lark held", CAPTURE_THAT_WILL_NOT_PAUSE_NAME},
         {kSoftwareDevices + L"lark without stream config", CAPTURE_WITHOUT_STREAM_CONFIG_NAME},
     };
     Entries testDevices;
@@ -220,6 +221,71 @@ TEST(CaptureSessionCom, EachThreadLeavesWhatItEntered)
         CoUninitialize();
         EXPECT_FALSE(ThreadInCom());
     }).join();
+}
+
+// Each filter of the recording graph that is not stopped, by name.
+std::vector<std::wstring> FiltersNotStopped(DSCaptureSession& session)
+{
+    std::vector<std::wstring> names;
+    ComPtr<IEnumFilters> filters;
+    if (FAILED(session.GetRecordingGraph()->GetGraphBuilder()->EnumFilters(&filters)))
+        return {L"(no filters listed)"};
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        FILTER_STATE state = State_Running;
+        FILTER_INFO info = {};
+        filter->QueryFilterInfo(&info);
+        if (info.pGraph)
+            info.pGraph->Release();
+        if (FAILED(filter->GetState(0, &state)) || state != State_Stopped)
+            names.push_back(info.achName);
+        filter.Reset();
+    }
+    return names;
+}
+
+// A device that will not start refuses the Run with its own result, whether it fails as the
+// graph pauses or as it runs. Every filter is stopped again afterwards, and the graph can be
+// let go of. That runs on a thread of its own, so that a release that never returns fails
+// the case instead of blocking the test (the thread is then left to itself).
+TEST(CaptureSessionRun, ARunThatFailsLeavesEveryFilterStoppedAndTheGraphCanBeLetGo)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* instance;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"a filter that will not run", CAPTURE_THAT_WILL_NOT_RUN_INSTANCE, CAPTURE_THAT_WILL_NOT_RUN_RESULT},
+        {"a filter that will not pause", CAPTURE_THAT_WILL_NOT_PAUSE_INSTANCE, CAPTURE_THAT_WILL_NOT_PAUSE_RESULT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_NE(done, nullptr);
+        std::thread([c, done] {
+            {
+                DSCaptureSession session;
+                const CaptureFormat format = {44100, 16, 2};
+                const std::wstring device = kSoftwareDevices + c.instance;
+                IBaseFilter* mixer = nullptr;
+                session.BuildRecordingGraph(&mixer, &format, 1, device.c_str());
+                if (mixer)
+                    mixer->Release();
+                if (session.GetRecordingGraph()) {
+                    EXPECT_EQ(session.Run(), c.result);
+                    EXPECT_EQ(FiltersNotStopped(session), std::vector<std::wstring>{});
+                } else {
+                    ADD_FAILURE() << "no recording graph was built";
+                }
+            }
+            SetEvent(done);
+        }).detach();
+        const bool released = WaitForSingleObject(done, 60000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(released) << "letting the graph go never returned";
+        if (released)
+            CloseHandle(done);
+    }
 }
 
 } // namespace

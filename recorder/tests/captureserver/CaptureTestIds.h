@@ -20,6 +20,9 @@ static const CLSID CLSID_CaptureUnknownAudio = {0x6c0b7a15, 0x52d4, 0x4e8b, {0x9
 // {6C0B7A17-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2, but the filter will not run, as a
 // device another program holds
 static const CLSID CLSID_CaptureThatWillNotRun = {0x6c0b7a17, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+// {6C0B7A18-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2, but the filter will not pause, so it
+// will not leave the stopped state either, as a device another program holds
+static const CLSID CLSID_CaptureThatWillNotPause = {0x6c0b7a18, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
 // Not in any category: one input pin and one output pin.
 // {6C0B7A16-52D4-4E8B-9F3A-1D2C3B4A5E60}
 static const CLSID CLSID_TestPassThrough = {0x6c0b7a16, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
@@ -30,6 +33,7 @@ static const CLSID CLSID_TestPassThrough = {0x6c0b7a16, 0x52d4, 0x4e8b, {0x9f, 0
 #define CAPTURE_WITHOUT_BUFFER_NEGOTIATION_NAME L"Lark Test Capture Without Buffer Negotiation"
 #define CAPTURE_UNKNOWN_AUDIO_NAME L"Lark Test Capture Unknown Audio"
 #define CAPTURE_THAT_WILL_NOT_RUN_NAME L"Lark Test Capture That Will Not Run"
+#define CAPTURE_THAT_WILL_NOT_PAUSE_NAME L"Lark Test Capture That Will Not Pause"
 #define TEST_PASS_THROUGH_NAME L"Lark Test Pass-Through"
 
 // The instance names that end the capture filters' display names. Ordinal order sorts them
@@ -40,9 +44,12 @@ static const CLSID CLSID_TestPassThrough = {0x6c0b7a16, 0x52d4, 0x4e8b, {0x9f, 0
 #define CAPTURE_WITHOUT_BUFFER_NEGOTIATION_INSTANCE L"Lark Without buffers"
 #define CAPTURE_UNKNOWN_AUDIO_INSTANCE L"LARK unknown"
 #define CAPTURE_THAT_WILL_NOT_RUN_INSTANCE L"Lark busy"
+#define CAPTURE_THAT_WILL_NOT_PAUSE_INSTANCE L"Lark held"
 
 // What the filter that will not run answers when it is asked to run.
 #define CAPTURE_THAT_WILL_NOT_RUN_RESULT VFW_E_NO_CAPTURE_HARDWARE
+// What the filter that will not pause answers when it is asked to pause (or to run from stopped).
+#define CAPTURE_THAT_WILL_NOT_PAUSE_RESULT VFW_E_NO_CAPTURE_HARDWARE
 
 // The audio subtype and format tag of the unknown-audio filter's only type.
 // {6C0B7A1F-52D4-4E8B-9F3A-1D2C3B4A5E60}

@@ -67,6 +67,8 @@ const CaptureVariant g_captureVariants[] = {
      true},
     {&CLSID_CaptureThatWillNotRun, CAPTURE_THAT_WILL_NOT_RUN_NAME, CAPTURE_THAT_WILL_NOT_RUN_INSTANCE, kCaptureFormat, 1,
      true, true, CAPTURE_THAT_WILL_NOT_RUN_RESULT},
+    {&CLSID_CaptureThatWillNotPause, CAPTURE_THAT_WILL_NOT_PAUSE_NAME, CAPTURE_THAT_WILL_NOT_PAUSE_INSTANCE,
+     kCaptureFormat, 1, true, true, S_OK, CAPTURE_THAT_WILL_NOT_PAUSE_RESULT},
 };
 const int g_captureVariantCount = sizeof(g_captureVariants) / sizeof(g_captureVariants[0]);
 
@@ -216,6 +218,13 @@ STDMETHODIMP TestCaptureFilter::Run(REFERENCE_TIME tStart)
     if (FAILED(m_variant.startFailure))
         return m_variant.startFailure;
     return CBaseFilter::Run(tStart);
+}
+
+STDMETHODIMP TestCaptureFilter::Pause()
+{
+    if (FAILED(m_variant.pauseFailure))
+        return m_variant.pauseFailure;
+    return CBaseFilter::Pause();
 }
 
 STDMETHODIMP TestCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)

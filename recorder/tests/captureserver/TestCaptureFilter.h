@@ -26,6 +26,8 @@ struct CaptureVariant {
     bool bufferNegotiation;
     // What Run answers when it fails; S_OK for a filter that runs.
     HRESULT startFailure = S_OK;
+    // What Pause answers when it fails; S_OK for a filter that pauses.
+    HRESULT pauseFailure = S_OK;
 };
 
 // Every capture variant the server registers.
@@ -66,6 +68,7 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+    STDMETHODIMP Pause() override;
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
 

@@ -136,15 +136,17 @@ std::wstring GraphErrorText(HRESULT hr)
 }
 
 // The capture test server's filters are audio capture devices while a test runs; the
-// inventory holds one microphone-only device named after the one that connects but will not
-// run, as a device that another program holds.
-class MicrophoneThatWillNotRun : public ::testing::Test {
+// inventory holds one microphone-only device named after one that connects but will not
+// start, as a device that another program holds.
+class MicrophoneThatWillNotStart : public ::testing::Test {
 protected:
+    explicit MicrophoneThatWillNotStart(const wchar_t* instance) : m_instance(instance) {}
+
     void SetUp() override
     {
         ASSERT_EQ(CallCaptureServer("DllRegisterServer"), S_OK);
         ScriptedWaveIn device;
-        device.name = CAPTURE_THAT_WILL_NOT_RUN_INSTANCE;
+        device.name = m_instance;
         device.mixerId = 0;
         m_mixer.waveIns = {device};
         ScriptedMixerDevice microphoneOnly;
@@ -153,9 +155,31 @@ protected:
     }
     void TearDown() override { CallCaptureServer("DllUnregisterServer"); }
 
+    const wchar_t* m_instance;
     ScriptedMixer m_mixer;
     TempFolder m_folder;
 };
+
+// Its filter pauses but will not run.
+class MicrophoneThatWillNotRun : public MicrophoneThatWillNotStart {
+protected:
+    MicrophoneThatWillNotRun() : MicrophoneThatWillNotStart(CAPTURE_THAT_WILL_NOT_RUN_INSTANCE) {}
+};
+
+// Its filter will not even pause: the graph fails on the way to running, with the other
+// filters already paused.
+class MicrophoneThatWillNotPause : public MicrophoneThatWillNotStart {
+protected:
+    MicrophoneThatWillNotPause() : MicrophoneThatWillNotStart(CAPTURE_THAT_WILL_NOT_PAUSE_INSTANCE) {}
+};
+
+// Clicks Record; false when the window's thread did not answer the click within a minute,
+// far longer than a refused start takes even on a busy machine.
+bool ClickRecordWithin(RecordingWindow& window)
+{
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window.Control(IDC_RECORD), BM_CLICK, 0, 0, SMTO_NORMAL, 60000, &answer) != 0;
+}
 
 } // namespace
 
@@ -368,6 +392,42 @@ TEST_F(MicrophoneThatWillNotRun, RecordSaysWhyAndLeavesTheFileAsItWas)
             EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
         }
     }
+}
+
+// Each fresh start builds the graph again in place of the refused one, which is let go of
+// first: every start says why, the window keeps answering, and the path's file is as it was.
+TEST_F(MicrophoneThatWillNotPause, EveryRecordSaysWhyAndTheWindowKeepsAnswering)
+{
+    MessageBoxRecorder boxes;
+    const std::wstring earlier = m_folder / L"earlier.mp3";
+    TempFolder::Write(earlier, "earlier take");
+    const struct {
+        const char* what;
+        std::wstring path;
+        bool existed;
+    } cases[] = {
+        {"a new file", m_folder / L"first.mp3", false},
+        {"an earlier take", earlier, true},
+        {"a new file again", m_folder / L"second.mp3", false},
+    };
+    const std::wstring expected = GraphErrorText(CAPTURE_THAT_WILL_NOT_PAUSE_RESULT);
+    ASSERT_FALSE(expected.empty());
+    RecordingWindow window;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        window.TypePath(c.path);
+        ASSERT_TRUE(ClickRecordWithin(window)) << "Record never returned";
+        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{expected});
+        EXPECT_EQ(window.State(), 0);
+        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
+        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
+        if (c.existed) {
+            EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
+        }
+    }
+    EXPECT_TRUE(window.Close()) << "the window did not close";
 }
 
 // Run with the audio server out of reach: the machine has no audio capture device. The box
