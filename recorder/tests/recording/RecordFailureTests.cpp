@@ -34,6 +34,15 @@ std::wstring SystemText(DWORD error)
     return message;
 }
 
+// After a refused start the window is as before it: stopped, with its first title, and
+// nothing to stop.
+void ExpectStoppedAsAtStart(RecordingWindow& window)
+{
+    EXPECT_EQ(window.State(), 0);
+    EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
+    EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+}
+
 LONGLONG FileSize(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -220,9 +229,7 @@ TEST(RecordFailure, FileErrorsShowTheSystemsTextAndStartNothing)
         window.TypePath(c.path);
         window.Record();
         EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{SystemText(c.error)});
-        EXPECT_EQ(window.State(), 0);
-        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
-        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        ExpectStoppedAsAtStart(window);
     }
     EXPECT_FALSE(TempFolder::Exists(folder / L"missing"));
     CloseHandle(holder);
@@ -295,9 +302,7 @@ TEST(RecordFailure, WithoutAMicrophoneRecordIsRefusedAndTheFileLeftAsItWas)
         window.TypePath(c.path);
         window.Record();
         EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"没有找到麦克风,无法录音!"});
-        EXPECT_EQ(window.State(), 0);
-        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
-        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        ExpectStoppedAsAtStart(window);
         const bool graphless = window.OnUi([&] {
             return !window.Dialog().m_pMixer && !window.Dialog().m_pCaptureSession->GetRecordingGraph() &&
                    window.Dialog().m_pCaptureSession->GetDevices().empty() && !window.Dialog().m_pWriteProbe;
@@ -338,9 +343,7 @@ TEST(RecordFailure, APumpThatCannotStartShowsTheSystemsTextAndStopsTheGraph)
             window.Record();
         }
         EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{SystemText(ERROR_NOT_ENOUGH_MEMORY)});
-        EXPECT_EQ(window.State(), 0);
-        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
-        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        ExpectStoppedAsAtStart(window);
         EXPECT_EQ(GraphState(window), State_Stopped);
         EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
         if (c.existed) {
@@ -384,9 +387,7 @@ TEST_F(MicrophoneThatWillNotRun, RecordSaysWhyAndLeavesTheFileAsItWas)
         window.TypePath(c.path);
         window.Record();
         EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{expected});
-        EXPECT_EQ(window.State(), 0);
-        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
-        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        ExpectStoppedAsAtStart(window);
         EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
         if (c.existed) {
             EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
@@ -419,9 +420,7 @@ TEST_F(MicrophoneThatWillNotPause, EveryRecordSaysWhyAndTheWindowKeepsAnswering)
         window.TypePath(c.path);
         ASSERT_TRUE(ClickRecordWithin(window)) << "Record never returned";
         EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{expected});
-        EXPECT_EQ(window.State(), 0);
-        EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
-        EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
+        ExpectStoppedAsAtStart(window);
         EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
         if (c.existed) {
             EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
