@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "CSettingsInterface.h"
@@ -32,6 +33,23 @@ PcmSource* SourceWithFormatBlock(ULONG length)
     PcmSource::Options options;
     options.formatLength = length;
     return PcmSource::Create(options);
+}
+
+// Stops the mixer on a thread of its own and waits five seconds for it; then `release` frees
+// whatever a stuck Stop waits for, so that the test ends either way. True when Stop returned
+// within the wait.
+bool StopReturnsInTime(MixerGraph& graph, HRESULT& stopped, const std::function<void()>& release)
+{
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread stopping([&] {
+        stopped = graph.Mixer()->Stop();
+        SetEvent(done);
+    });
+    const DWORD waited = WaitForSingleObject(done, 5000);
+    release();
+    stopping.join();
+    CloseHandle(done);
+    return waited == WAIT_OBJECT_0;
 }
 
 struct Running {
@@ -467,17 +485,9 @@ TEST_F(AudioCrellanGraph, StopReleasesADeliveryHeldDownstream)
     ASSERT_TRUE(graph.Sink()->WaitUntilBlocked(5000));
 
     HRESULT stopped = E_PENDING;
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread stopping([&] {
-        stopped = graph.Mixer()->Stop();
-        SetEvent(done);
-    });
-    const DWORD waited = WaitForSingleObject(done, 5000);
-    graph.Sink()->OpenGate(); // lets a stuck Stop finish, so the test ends either way
-    stopping.join();
+    const bool inTime = StopReturnsInTime(graph, stopped, [&] { graph.Sink()->OpenGate(); });
     streaming.join();
-    CloseHandle(done);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "Stop returned while the delivery was held";
+    EXPECT_TRUE(inTime) << "Stop returned while the delivery was held";
     EXPECT_EQ(stopped, S_OK);
     EXPECT_EQ(held, S_FALSE) << "the held pair was flushed";
     EXPECT_EQ(graph.MixerState(), State_Stopped);
@@ -509,17 +519,9 @@ TEST_F(AudioCrellanGraph, StopReleasesADeliveryWaitingForABufferHeldDownstream)
     ASSERT_TRUE(graph.Sink()->WaitForBufferRequest(5000));
 
     HRESULT stopped = E_PENDING;
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread stopping([&] {
-        stopped = graph.Mixer()->Stop();
-        SetEvent(done);
-    });
-    const DWORD waited = WaitForSingleObject(done, 5000);
-    kept.clear(); // lets a stuck Stop finish, so the test ends either way
-    stopping.join();
+    const bool inTime = StopReturnsInTime(graph, stopped, [&] { kept.clear(); });
     streaming.join();
-    CloseHandle(done);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "Stop returned while the pair waited for a buffer";
+    EXPECT_TRUE(inTime) << "Stop returned while the pair waited for a buffer";
     EXPECT_EQ(stopped, S_OK);
     EXPECT_NE(waiting, S_OK) << "the pair found no buffer";
     EXPECT_EQ(graph.MixerState(), State_Stopped);

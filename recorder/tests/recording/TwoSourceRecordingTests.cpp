@@ -46,6 +46,17 @@ ScriptedWaveIn WaveIn(const std::wstring& name, int mixerId)
     return device;
 }
 
+// The friendly names of the capture devices bound for the window's recording, by input.
+std::vector<std::wstring> CaptureDeviceNames(RecordingWindow& window)
+{
+    return window.OnUi([&] {
+        std::vector<std::wstring> names;
+        for (DSCaptureDevice* device : window.Dialog().m_pCaptureSession->GetDevices())
+            names.push_back(static_cast<const wchar_t*>(device->GetFriendlyName()));
+        return names;
+    });
+}
+
 double ToneIn(const RecordedFile& file, double from, double to, double frequency)
 {
     return ToneLevel(file.mono, static_cast<size_t>(from * 44100), static_cast<size_t>((to - from) * 44100),
@@ -174,12 +185,7 @@ TEST_F(TwoSourceRecording, TheMicrophoneAndThePlaybackAreMixedAndThePauseLeavesN
     window.Record();
     ASSERT_EQ(window.State(), 0x06);
     // The device choice: the microphone on input 0, the loopback source on input 1.
-    const std::vector<std::wstring> friendlyNames = window.OnUi([&] {
-        std::vector<std::wstring> names;
-        for (DSCaptureDevice* device : window.Dialog().m_pCaptureSession->GetDevices())
-            names.push_back(static_cast<const wchar_t*>(device->GetFriendlyName()));
-        return names;
-    });
+    const std::vector<std::wstring> friendlyNames = CaptureDeviceNames(window);
     ASSERT_EQ(friendlyNames.size(), 2u);
     EXPECT_EQ(friendlyNames[0], L"Monitor of LarkMic");
     EXPECT_EQ(friendlyNames[1], kLoopbackName);
@@ -241,12 +247,7 @@ TEST_F(TwoSourceRecording, BurstsHeardAtOnceByTheMicrophoneAndThePlaybackBeginTo
     window.Stop();
     EXPECT_TRUE(m_boxes.Texts().empty());
 
-    const std::vector<std::wstring> friendlyNames = window.OnUi([&] {
-        std::vector<std::wstring> names;
-        for (DSCaptureDevice* device : window.Dialog().m_pCaptureSession->GetDevices())
-            names.push_back(static_cast<const wchar_t*>(device->GetFriendlyName()));
-        return names;
-    });
+    const std::vector<std::wstring> friendlyNames = CaptureDeviceNames(window);
     ASSERT_EQ(friendlyNames.size(), 2u);
     EXPECT_EQ(friendlyNames[0], L"Monitor of LarkSpeakers");
     EXPECT_EQ(friendlyNames[1], kLoopbackName);
