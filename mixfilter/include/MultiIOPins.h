@@ -54,6 +54,8 @@ public:
     // Decommits the allocator alone, keeping the queue that passes flushes on: a delivery
     // waiting for a buffer fails at once, and so does every later one until Active.
     HRESULT DecommitAllocator();
+    // Commits it again after DecommitAllocator, while the pin stays active.
+    HRESULT CommitAllocator();
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT CompleteConnect(IPin* pReceivePin) override;
     // No type until input pin 0 is connected.

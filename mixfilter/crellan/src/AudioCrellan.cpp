@@ -448,10 +448,11 @@ HRESULT AudioCrellan::EndOfStream(int nIndex)
 }
 
 // The output flushes from the first input's BeginFlush to the last one's EndFlush, once per
-// such cycle, however many inputs are connected. Passing the flush on first releases a
-// delivery held downstream, which holds the receive lock: only then is that lock waited for,
-// and it cannot hang, since the flushing input refuses samples and downstream refuses every
-// delivery until the flush ends.
+// such cycle, however many inputs are connected. A delivery under way holds the receive lock,
+// so it is let go first: passing the flush on releases one held downstream, and decommitting
+// the output's allocator one that waits for a buffer downstream still holds. Only then is that
+// lock waited for, and it cannot hang: the flushing input refuses samples, downstream refuses
+// every delivery and the allocator every buffer until the flush ends.
 HRESULT AudioCrellan::BeginFlush(int nIndex)
 {
     CAutoLock filterLock(&m_csFilter);
@@ -462,6 +463,7 @@ HRESULT AudioCrellan::BeginFlush(int nIndex)
     if (!m_bOutputFlushing) {
         m_bOutputFlushing = true;
         m_OutputPins[0]->DeliverBeginFlush();
+        m_OutputPins[0]->DecommitAllocator();
     }
     CAutoLock receiveLock(&m_csReceive);
     m_InputQueues.Clear(input);
@@ -487,6 +489,9 @@ HRESULT AudioCrellan::EndFlush(int nIndex)
     }
     if (lastOne) {
         m_bOutputFlushing = false;
+        // A stopped output is committed again by the next Pause.
+        if (m_State != State_Stopped)
+            m_OutputPins[0]->CommitAllocator();
         m_OutputPins[0]->DeliverEndFlush();
     }
     return S_OK;
