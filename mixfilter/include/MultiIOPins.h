@@ -31,6 +31,8 @@ public:
     STDMETHODIMP Receive(IMediaSample* pSample) override;
 
     int Index() const { return m_nIndex; }
+    // The buffer size of the allocator agreed with upstream; 0 without one.
+    long AllocatorBufferSize() const;
     // The filter gives back the reference it holds on the pin.
     void ReleaseFromFilter() { m_References.ReleaseFromFilter(this); }
 
