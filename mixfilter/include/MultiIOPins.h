@@ -31,6 +31,8 @@ public:
     STDMETHODIMP Receive(IMediaSample* pSample) override;
 
     int Index() const { return m_nIndex; }
+    // The buffer size of the allocator agreed with upstream; 0 without one.
+    long AllocatorBufferSize() const;
     // The filter gives back the reference it holds on the pin.
     void ReleaseFromFilter() { m_References.ReleaseFromFilter(this); }
 
@@ -54,6 +56,8 @@ public:
     // Decommits the allocator alone, keeping the queue that passes flushes on: a delivery
     // waiting for a buffer fails at once, and so does every later one until Active.
     HRESULT DecommitAllocator();
+    // Commits it again after DecommitAllocator, while the pin stays active.
+    HRESULT CommitAllocator();
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT CompleteConnect(IPin* pReceivePin) override;
     // No type until input pin 0 is connected.

@@ -100,3 +100,12 @@ STDMETHODIMP CMultiIOInputPin::Receive(IMediaSample* pSample)
     }
     return m_pMultiFilter->Receive(pSample, m_nIndex);
 }
+
+long CMultiIOInputPin::AllocatorBufferSize() const
+{
+    ALLOCATOR_PROPERTIES properties = {};
+    if (m_pAllocator == nullptr || FAILED(m_pAllocator->GetProperties(&properties))) {
+        return 0;
+    }
+    return properties.cbBuffer;
+}

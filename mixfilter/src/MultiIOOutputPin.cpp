@@ -69,6 +69,15 @@ HRESULT CMultiIOOutputPin::DecommitAllocator()
     return m_pAllocator->Decommit();
 }
 
+HRESULT CMultiIOOutputPin::CommitAllocator()
+{
+    CAutoLock lock(m_pLock);
+    if (m_pAllocator == nullptr) {
+        return VFW_E_NO_ALLOCATOR;
+    }
+    return m_pAllocator->Commit();
+}
+
 HRESULT CMultiIOOutputPin::CheckMediaType(const CMediaType* pmt)
 {
     return m_pMultiFilter->CheckOutputType(pmt);

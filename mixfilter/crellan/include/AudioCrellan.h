@@ -4,8 +4,10 @@
 // buffer, which goes straight to the downstream pin on the thread that completed the pair.
 // Audio without a partner passes through unchanged once the other input has ended its
 // stream (an input left unconnected counts as ended from the start, so one source alone
-// passes through), or while the other input stays silent for longer than kStallMs of audio
-// waiting here, until it delivers again.
+// passes through). While the other input stays silent for longer than kStallMs of audio and
+// one of its own buffers waiting here, audio passes alone at the mix's level, until the
+// silent input delivers again; what it then brings for the time already passed is dropped,
+// so both inputs stay on one timeline (InputPairing).
 //
 // CMultiIOBaseFilter stays the first base and nothing precedes its virtual operations:
 // hosts call CMultiIOBaseFilter::SetMediaType on the object by its place in the table.
@@ -74,12 +76,13 @@ private:
     // Mixes and passes on whatever can go now; pModel (may be NULL) lends its media times
     // to buffers that have no sample properties of their own.
     HRESULT DeliverWhatIsReady(IMediaSample* pModel);
-    HRESULT MixNextPair(IMediaSample* pModel);
-    HRESULT PassNextAlone(int nIndex, IMediaSample* pModel);
+    HRESULT MixNextPair(IMediaSample* pModel, std::size_t length);
+    HRESULT PassNextAlone(IMediaSample* pModel, const InputPairing::Step& step);
     // Fills and delivers output buffers with `fill(offset, buffer, capacity)` until the
-    // `length` bytes of the result are out.
+    // `length` bytes of the result are out, each with its share of `times`.
     template <typename Fill>
-    HRESULT DeliverInBuffers(IMediaSample* pModel, std::size_t length, Fill fill);
+    HRESULT DeliverInBuffers(IMediaSample* pModel, std::size_t length,
+                             const InputPairing::Times& times, Fill fill);
     HRESULT DeliverDownstream(IMediaSample* pSample);
     std::size_t StallBytes() const;
     bool IsAnyInputConnected() const;
@@ -93,8 +96,9 @@ private:
     unsigned int m_nChannels;
     // Stream state of each input, under the receive lock.
     bool m_bEnded[2];
-    bool m_bStalled[2]; // silent for too long: the other input's audio passes alone
     bool m_bEndOfStreamDelivered;
+    // Each input's buffer size, read as streaming starts.
+    std::size_t m_nBufferBytes[2];
     // Flush state, under the filter lock: the output flushes while any input does.
     bool m_bFlushing[2];
     bool m_bOutputFlushing;

@@ -20,6 +20,11 @@ struct PcmBlock {
 std::size_t MixPcmPair(const PcmBlock& a, const PcmBlock& b, unsigned int bitsPerSample,
                        std::size_t offset, unsigned char* out, std::size_t capacity);
 
+// A sample whose partner is silent mixes with silence, piece by piece in the same way: each
+// value is halved as in a mix (8-bit silence is 128, so a byte becomes its half plus 64).
+std::size_t MixPcmWithSilence(const PcmBlock& sample, unsigned int bitsPerSample,
+                              std::size_t offset, unsigned char* out, std::size_t capacity);
+
 // A sample without a partner passes unchanged, piece by piece in the same way.
 std::size_t CopyPcm(const PcmBlock& sample, std::size_t offset, unsigned char* out,
                     std::size_t capacity);

@@ -71,6 +71,29 @@ std::size_t CapacityOf(IMediaSample* buffer)
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
+InputPairing::Times TimesOf(IMediaSample* sample)
+{
+    InputPairing::Times times = {false, false, 0, 0};
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    const HRESULT hr = sample->GetTime(&start, &stop);
+    if (FAILED(hr))
+        return times;
+    times.hasStart = true;
+    times.start = start;
+    times.hasStop = hr != VFW_S_NO_STOP_TIME;
+    times.stop = times.hasStop ? stop : 0;
+    return times;
+}
+
+void SetTimes(IMediaSample* sample, const InputPairing::Times& times)
+{
+    REFERENCE_TIME start = times.start;
+    REFERENCE_TIME stop = times.stop;
+    sample->SetTime(times.hasStart ? &start : nullptr,
+                    times.hasStart && times.hasStop ? &stop : nullptr);
+}
+
 // A length that claims more than the buffer holds is not believed.
 std::size_t DataLengthOf(IMediaSample* sample)
 {
@@ -106,8 +129,8 @@ AudioCrellan::AudioCrellan(HRESULT* phr)
       m_nSamplesPerSec(0),
       m_nChannels(0),
       m_bEnded{false, false},
-      m_bStalled{false, false},
       m_bEndOfStreamDelivered(false),
+      m_nBufferBytes{0, 0},
       m_bFlushing{false, false},
       m_bOutputFlushing(false),
       m_bStopping(false),
@@ -312,45 +335,39 @@ HRESULT AudioCrellan::Receive(IMediaSample* pSample, int nIndex)
     HRESULT hr = pSample->GetPointer(&data);
     if (FAILED(hr))
         return hr;
-    m_InputQueues.Push(input, data, DataLengthOf(pSample));
-    m_bStalled[input] = false;
+    m_InputQueues.Push(input, data, DataLengthOf(pSample), TimesOf(pSample));
     return DeliverWhatIsReady(pSample);
 }
 
-// Pairs while both inputs have audio waiting. Audio left on one input passes alone when the
-// other has ended, or has stayed silent while kStallMs of audio arrived behind the oldest
-// waiting sample (which has waited that long): a dead source must not silence a live one,
-// and normal start skew stays far below the bound.
+// Carries out the pairing rule's steps until it waits: a dead source must not silence a
+// live one, and normal start skew stays far below the stall bound. A step whose output
+// cannot be made or delivered is lost, not kept.
 HRESULT AudioCrellan::DeliverWhatIsReady(IMediaSample* pModel)
 {
+    const InputPairing::Inputs inputs = {{m_bEnded[0], m_bEnded[1]},
+                                         StallBytes(),
+                                         {m_nBufferBytes[0], m_nBufferBytes[1]}};
     for (;;) {
+        const InputPairing::Step step = m_InputQueues.NextStep(inputs);
         HRESULT hr = S_OK;
-        if (m_InputQueues.HasPair()) {
-            hr = MixNextPair(pModel);
-        } else {
-            const int waiting = !m_InputQueues.IsEmpty(0) ? 0 : !m_InputQueues.IsEmpty(1) ? 1 : -1;
-            if (waiting < 0)
-                return S_OK;
-            const int partner = 1 - waiting;
-            if (!m_bEnded[partner] && !m_bStalled[partner]) {
-                const std::size_t behind =
-                    m_InputQueues.QueuedBytes(waiting) - m_InputQueues.Front(waiting).length;
-                if (behind < StallBytes())
-                    return S_OK;
-                m_bStalled[partner] = true;
-            }
-            hr = PassNextAlone(waiting, pModel);
-        }
+        if (step.action == InputPairing::Action::Wait)
+            return S_OK;
+        if (step.action == InputPairing::Action::Mix)
+            hr = MixNextPair(pModel, step.length);
+        else if (step.action == InputPairing::Action::Alone)
+            hr = PassNextAlone(pModel, step);
+        m_InputQueues.Take(step);
         if (hr != S_OK)
             return hr;
     }
 }
 
 // A result normally fills one output buffer, which holds a second of audio. Should a source
-// deliver more than that, nothing is cut: the rest goes on in further buffers, which carry
-// no time stamps since only the first one starts where the input's times say.
+// deliver more than that, nothing is cut: the rest goes on in further buffers. Each buffer
+// carries the times of the audio it holds, not those of the input's latest sample.
 template <typename Fill>
-HRESULT AudioCrellan::DeliverInBuffers(IMediaSample* pModel, std::size_t length, Fill fill)
+HRESULT AudioCrellan::DeliverInBuffers(IMediaSample* pModel, std::size_t length,
+                                       const InputPairing::Times& times, Fill fill)
 {
     std::size_t offset = 0;
     HRESULT hr = S_OK;
@@ -368,8 +385,7 @@ HRESULT AudioCrellan::DeliverInBuffers(IMediaSample* pModel, std::size_t length,
         const std::size_t written = fill(offset, outData, CapacityOf(out.get()));
         out->SetActualDataLength(static_cast<long>(written));
         out->SetSyncPoint(TRUE);
-        if (offset > 0)
-            out->SetTime(nullptr, nullptr);
+        SetTimes(out.get(), PartOfTimes(times, length, offset, written));
         hr = DeliverDownstream(out.get());
         offset += written;
         // A buffer that takes nothing would never let the rest through.
@@ -379,38 +395,37 @@ HRESULT AudioCrellan::DeliverInBuffers(IMediaSample* pModel, std::size_t length,
     return hr;
 }
 
-// The two fronts pair over the shorter one's length; the longer keeps its remainder. Two
-// empty samples still make an (empty) output buffer; one empty sample beside data just
-// leaves. A pair whose output cannot be made or delivered is lost, not kept.
-HRESULT AudioCrellan::MixNextPair(IMediaSample* pModel)
+// The first `length` bytes of the two fronts, with input 0's times. Two empty samples still
+// make an (empty) output buffer; one empty sample beside data just leaves.
+HRESULT AudioCrellan::MixNextPair(IMediaSample* pModel, std::size_t length)
 {
     const InputPairing::Span front0 = m_InputQueues.Front(0);
     const InputPairing::Span front1 = m_InputQueues.Front(1);
-    const auto pair = m_InputQueues.NextPair();
-    HRESULT hr = S_OK;
-    if (pair.first.length > 0 || (front0.length == 0 && front1.length == 0)) {
-        const PcmBlock a = {pair.first.data, pair.first.length};
-        const PcmBlock b = {pair.second.data, pair.second.length};
-        const unsigned int bitsPerSample = m_nBitsPerSample;
-        hr = DeliverInBuffers(pModel, a.length,
-                              [&](std::size_t offset, BYTE* out, std::size_t capacity) {
-                                  return MixPcmPair(a, b, bitsPerSample, offset, out, capacity);
-                              });
-    }
-    m_InputQueues.ConsumePair(pair.first.length);
-    return hr;
+    if (length == 0 && (front0.length > 0 || front1.length > 0))
+        return S_OK;
+    const PcmBlock a = {front0.data, length};
+    const PcmBlock b = {front1.data, length};
+    const unsigned int bitsPerSample = m_nBitsPerSample;
+    return DeliverInBuffers(pModel, length, PartOfTimes(front0.times, front0.length, 0, length),
+                            [&](std::size_t offset, BYTE* out, std::size_t capacity) {
+                                return MixPcmPair(a, b, bitsPerSample, offset, out, capacity);
+                            });
 }
 
-HRESULT AudioCrellan::PassNextAlone(int nIndex, IMediaSample* pModel)
+HRESULT AudioCrellan::PassNextAlone(IMediaSample* pModel, const InputPairing::Step& step)
 {
-    const InputPairing::Span front = m_InputQueues.Front(nIndex);
-    const PcmBlock block = {front.data, front.length};
-    const HRESULT hr = DeliverInBuffers(pModel, block.length,
-                                        [&](std::size_t offset, BYTE* out, std::size_t capacity) {
-                                            return CopyPcm(block, offset, out, capacity);
-                                        });
-    m_InputQueues.Consume(nIndex, front.length);
-    return hr;
+    const InputPairing::Span front = m_InputQueues.Front(step.line);
+    const PcmBlock block = {front.data, step.length};
+    const unsigned int bitsPerSample = m_nBitsPerSample;
+    const bool half = step.level == InputPairing::Level::Half;
+    const InputPairing::Times times = PartOfTimes(front.times, front.length, 0, step.length);
+    return DeliverInBuffers(pModel, block.length, times,
+                            [&](std::size_t offset, BYTE* out, std::size_t capacity) {
+                                if (half)
+                                    return MixPcmWithSilence(block, bitsPerSample, offset, out,
+                                                             capacity);
+                                return CopyPcm(block, offset, out, capacity);
+                            });
 }
 
 // Samples go straight to the downstream pin on this thread, not through the output queue,
@@ -448,10 +463,11 @@ HRESULT AudioCrellan::EndOfStream(int nIndex)
 }
 
 // The output flushes from the first input's BeginFlush to the last one's EndFlush, once per
-// such cycle, however many inputs are connected. Passing the flush on first releases a
-// delivery held downstream, which holds the receive lock: only then is that lock waited for,
-// and it cannot hang, since the flushing input refuses samples and downstream refuses every
-// delivery until the flush ends.
+// such cycle, however many inputs are connected. A delivery under way holds the receive lock,
+// so it is let go first: passing the flush on releases one held downstream, and decommitting
+// the output's allocator one that waits for a buffer downstream still holds. Only then is that
+// lock waited for, and it cannot hang: the flushing input refuses samples, downstream refuses
+// every delivery and the allocator every buffer until the flush ends.
 HRESULT AudioCrellan::BeginFlush(int nIndex)
 {
     CAutoLock filterLock(&m_csFilter);
@@ -462,6 +478,7 @@ HRESULT AudioCrellan::BeginFlush(int nIndex)
     if (!m_bOutputFlushing) {
         m_bOutputFlushing = true;
         m_OutputPins[0]->DeliverBeginFlush();
+        m_OutputPins[0]->DecommitAllocator();
     }
     CAutoLock receiveLock(&m_csReceive);
     m_InputQueues.Clear(input);
@@ -481,12 +498,15 @@ HRESULT AudioCrellan::EndFlush(int nIndex)
         // Cannot hang: downstream still flushes (see BeginFlush).
         CAutoLock receiveLock(&m_csReceive);
         m_bEnded[input] = false;
-        m_bStalled[input] = false;
+        m_InputQueues.Clear(input);
         if (lastOne)
             m_bEndOfStreamDelivered = false;
     }
     if (lastOne) {
         m_bOutputFlushing = false;
+        // A stopped output is committed again by the next Pause.
+        if (m_State != State_Stopped)
+            m_OutputPins[0]->CommitAllocator();
         m_OutputPins[0]->DeliverEndFlush();
     }
     return S_OK;
@@ -499,8 +519,9 @@ HRESULT AudioCrellan::StartStreaming()
     m_InputQueues.Clear();
     for (std::size_t i = 0; i < 2; ++i) {
         m_bEnded[i] = !m_InputPins[i]->IsConnected();
-        m_bStalled[i] = false;
         m_bFlushing[i] = false;
+        const long bufferSize = m_InputPins[i]->AllocatorBufferSize();
+        m_nBufferBytes[i] = bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0;
     }
     m_bEndOfStreamDelivered = false;
     m_bOutputFlushing = false;

@@ -56,6 +56,16 @@ void AverageRange16(const unsigned char* a, const unsigned char* b, std::size_t 
         out[p - begin] = ByteOfValue(AverageValue16(a, b, p / 2), 0);
 }
 
+// The same for one input and silence, whose half is 0.
+void HalveRange16(const unsigned char* a, std::size_t begin, std::size_t end, unsigned char* out)
+{
+    for (std::size_t p = begin; p < end; ++p) {
+        std::int16_t value;
+        std::memcpy(&value, a + p / 2 * 2, 2);
+        out[p - begin] = ByteOfValue(static_cast<std::int16_t>(value >> 1), p % 2);
+    }
+}
+
 } // namespace
 
 std::size_t MixPcmPair(const PcmBlock& a, const PcmBlock& b, unsigned int bitsPerSample,
@@ -78,6 +88,25 @@ std::size_t MixPcmPair(const PcmBlock& a, const PcmBlock& b, unsigned int bitsPe
     }
     if (end > mixedEnd)
         std::memcpy(out + (mixedEnd - offset), longer.data + mixedEnd, end - mixedEnd);
+    return end - offset;
+}
+
+std::size_t MixPcmWithSilence(const PcmBlock& sample, unsigned int bitsPerSample,
+                              std::size_t offset, unsigned char* out, std::size_t capacity)
+{
+    if ((bitsPerSample != 8 && bitsPerSample != 16) || offset >= sample.length)
+        return 0;
+    const std::size_t end = offset + std::min(sample.length - offset, capacity);
+    std::size_t mixedEnd = end;
+    if (bitsPerSample == 8) {
+        for (std::size_t p = offset; p < end; ++p)
+            out[p - offset] = AverageByte(sample.data[p], 128);
+    } else {
+        mixedEnd = std::max(offset, std::min(sample.length / 2 * 2, end));
+        HalveRange16(sample.data, offset, mixedEnd, out);
+    }
+    if (end > mixedEnd)
+        std::memcpy(out + (mixedEnd - offset), sample.data + mixedEnd, end - mixedEnd);
     return end - offset;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -528,29 +529,83 @@ TEST_F(AudioCrellanGraph, StopReleasesADeliveryWaitingForABufferHeldDownstream)
     EXPECT_TRUE(graph.Delivered().empty());
 }
 
-// Input 1 connected but silent: input 0's audio waits up to half a second, then passes
-// alone, as it comes, until input 1 delivers again and mixing resumes.
+// The same pair waiting for a buffer, and a flush on input 0 first: the flush lets the pair
+// go and returns, where it used to wait for it with the filter lock held, and Stop with it.
+TEST_F(AudioCrellanGraph, FlushReleasesADeliveryWaitingForABufferHeldDownstream)
+{
+    MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+    graph.Sink()->WatchBufferRequests();
+    PcmSource* source0 = graph.AddSource(0);
+    PcmSource* source1 = graph.AddSource(1);
+    ASSERT_EQ(graph.ConnectOutput(), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ComPtr<IMemAllocator> allocator;
+    ASSERT_EQ(graph.Sink()->Pin()->GetAllocator(&allocator), S_OK);
+    ALLOCATOR_PROPERTIES properties = {};
+    ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
+    std::vector<ComPtr<IMediaSample>> kept(static_cast<std::size_t>(properties.cBuffers));
+    for (ComPtr<IMediaSample>& buffer : kept)
+        ASSERT_EQ(allocator->GetBuffer(&buffer, nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+    graph.Sink()->ForgetBufferRequests();
+
+    ASSERT_EQ(source0->DeliverBytes(Pcm16(16, 100)), S_OK);
+    HRESULT waiting = E_PENDING;
+    std::thread streaming([&] { waiting = source1->DeliverBytes(Pcm16(16, 300)); });
+    ASSERT_TRUE(graph.Sink()->WaitForBufferRequest(5000));
+
+    HRESULT flushed = E_PENDING;
+    HANDLE flushDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread flushing([&] {
+        flushed = source0->DeliverBeginFlush();
+        SetEvent(flushDone);
+    });
+    const DWORD flushWaited = WaitForSingleObject(flushDone, 3000);
+    HRESULT stopped = E_PENDING;
+    const bool stopInTime = StopReturnsInTime(graph, stopped, [&] { kept.clear(); });
+    flushing.join();
+    streaming.join();
+    CloseHandle(flushDone);
+    EXPECT_EQ(flushWaited, WAIT_OBJECT_0) << "BeginFlush returned while the pair waited for a buffer";
+    EXPECT_EQ(flushed, S_OK);
+    EXPECT_TRUE(stopInTime) << "Stop returned after the flush";
+    EXPECT_EQ(stopped, S_OK);
+    EXPECT_NE(waiting, S_OK) << "the pair found no buffer";
+    EXPECT_EQ(graph.MixerState(), State_Stopped);
+    EXPECT_TRUE(graph.Delivered().empty());
+}
+
+// Input 1 connected but silent: input 0's audio waits up to half a second and one of input
+// 1's buffers, then passes alone at the mix's level, as it comes, until input 1 delivers
+// again. What input 1 then brings for the time input 0 passed alone is dropped as late, and
+// the rest mixes.
 TEST_F(AudioCrellanGraph, SilentInputHoldsTheOtherBackHalfASecondAtMost)
 {
     const std::size_t tenMs = 882; // 16-bit stereo values at 44.1 kHz
-    Running run(MixerGraph::Consumer::RecordingSink);
+    MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+    PcmSource* source0 = graph.AddSource(0, 16, 2 * tenMs);
+    PcmSource* source1 = graph.AddSource(1, 16, 2 * tenMs);
+    ASSERT_EQ(graph.ConnectOutput(), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
     // The first buffer has waited as long as the audio that came after it.
-    for (int i = 0; i < 50; ++i)
-        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK) << "buffer " << i;
-    EXPECT_TRUE(run.graph.Delivered().empty()) << "the first buffer waited 490 ms";
-    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
-    EXPECT_EQ(run.graph.Delivered().size(), 51u) << "at 500 ms they pass alone";
+    for (int i = 0; i < 51; ++i)
+        ASSERT_EQ(source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK) << "buffer " << i;
+    EXPECT_TRUE(graph.Delivered().empty()) << "the first buffer waited 500 ms";
+    ASSERT_EQ(source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
+    EXPECT_EQ(graph.Delivered().size(), 52u) << "at 510 ms they pass alone";
     for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(run.source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
-    EXPECT_EQ(run.graph.Delivered().size(), 61u) << "and then as they come";
-    for (const Bytes& buffer : run.graph.Delivered())
-        ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(tenMs, 1000));
+        ASSERT_EQ(source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
+    EXPECT_EQ(graph.Delivered().size(), 62u) << "and then as they come";
+    for (const Bytes& buffer : graph.Delivered())
+        ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(tenMs, 500)) << "mixed with silence";
 
-    run.graph.Sink()->Clear();
-    ASSERT_EQ(run.source1->DeliverBytes(Pcm16(tenMs, 3000)), S_OK);
-    EXPECT_TRUE(run.graph.Delivered().empty()) << "input 1 waits for input 0's next";
-    ASSERT_EQ(run.source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
-    const auto delivered = run.graph.Delivered();
+    graph.Sink()->Clear();
+    for (int i = 0; i < 62; ++i)
+        ASSERT_EQ(source1->DeliverBytes(Pcm16(tenMs, -3000)), S_OK);
+    EXPECT_TRUE(graph.Delivered().empty()) << "input 1's audio of the time passed is dropped";
+    ASSERT_EQ(source1->DeliverBytes(Pcm16(tenMs, 3000)), S_OK);
+    EXPECT_TRUE(graph.Delivered().empty()) << "input 1 waits for input 0's next";
+    ASSERT_EQ(source0->DeliverBytes(Pcm16(tenMs, 1000)), S_OK);
+    const auto delivered = graph.Delivered();
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(Pcm16Values(delivered[0]), std::vector<short>(tenMs, 2000));
 }
@@ -829,7 +884,9 @@ TEST_F(AudioCrellanGraph, ResultsLongerThanOneSecondGoOnInFurtherBuffers)
     auto samples = run.graph.Sink()->Samples();
     EXPECT_EQ(samples[0].data.size(), static_cast<std::size_t>(oneSecond));
     EXPECT_EQ(samples[0].timeResult, S_OK);
-    EXPECT_NE(samples[1].timeResult, S_OK) << "only the first piece starts at the input's time";
+    EXPECT_EQ(samples[0].start, 0);
+    EXPECT_EQ(samples[1].timeResult, S_OK) << "each piece carries the times of what it holds";
+    EXPECT_EQ(samples[1].start, samples[0].stop);
 
     // Input 0's last 2000 bytes wait for input 1; after them input 1 passes alone.
     ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
@@ -847,17 +904,55 @@ TEST_F(AudioCrellanGraph, ResultsLongerThanOneSecondGoOnInFurtherBuffers)
     EXPECT_EQ(all, expected);
 }
 
-TEST_F(AudioCrellanGraph, OutputCarriesInputZerosLatestTimes)
+// Each output buffer carries the times of the audio it holds: input 0's for a mix, split in
+// proportion where a pair takes part of a sample, and an input's own where it passes alone.
+TEST_F(AudioCrellanGraph, OutputCarriesTheTimesOfWhatItHolds)
 {
+    const REFERENCE_TIME tenMs = 100000;
+    const std::size_t tenMsValues = 882;
+    const std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> thirds = {
+        {0, tenMs}, {tenMs, 2 * tenMs}, {2 * tenMs, 3 * tenMs}};
+    const struct {
+        const char* name;
+        std::vector<int> thirdsOn; // inputs that deliver three 10 ms samples; the others one of 30 ms
+    } rows[] = {{"input 0 in thirds", {0}}, {"input 1 in thirds", {1}}, {"both in thirds", {0, 1}}};
+    for (const auto& r : rows) {
+        Running run(MixerGraph::Consumer::RecordingSink);
+        for (int input : {0, 1}) {
+            PcmSource* source = input == 0 ? run.source0 : run.source1;
+            const REFERENCE_TIME offset = input == 0 ? 0 : 7 * tenMs; // input 1's clock differs
+            if (std::find(r.thirdsOn.begin(), r.thirdsOn.end(), input) != r.thirdsOn.end()) {
+                for (const auto& third : thirds)
+                    ASSERT_EQ(source->DeliverSample(TimedSample(Pcm16(tenMsValues, 1000),
+                                                                offset + third.first,
+                                                                offset + third.second)),
+                              S_OK);
+            } else {
+                ASSERT_EQ(source->DeliverSample(
+                              TimedSample(Pcm16(3 * tenMsValues, 1000), offset, offset + 3 * tenMs)),
+                          S_OK);
+            }
+        }
+        const auto samples = run.graph.Sink()->Samples();
+        ASSERT_EQ(samples.size(), 3u) << r.name;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_EQ(samples[i].timeResult, S_OK) << r.name << ", buffer " << i;
+            EXPECT_EQ(samples[i].start, thirds[i].first) << r.name << ", buffer " << i;
+            EXPECT_EQ(samples[i].stop, thirds[i].second) << r.name << ", buffer " << i;
+        }
+    }
+
     Running run(MixerGraph::Consumer::RecordingSink);
     ASSERT_EQ(run.source0->DeliverSample(TimedSample(Pcm16(4, 1), 1000, 2000)), S_OK);
-    ASSERT_EQ(run.source0->DeliverSample(TimedSample(Pcm16(4, 1), 3000, 4000)), S_OK);
-    ASSERT_EQ(run.source1->DeliverSample(TimedSample(Pcm16(4, 1), 50, 60)), S_OK);
-    ASSERT_EQ(run.graph.Sink()->Events(), std::vector<std::string>{"sample"});
+    ASSERT_EQ(run.source0->DeliverEndOfStream(), S_OK);
+    ASSERT_EQ(run.source1->DeliverSample(TimedSample(Pcm16(4, 1), 5000, 6000)), S_OK);
+    ASSERT_EQ(run.source1->DeliverSample(TimedSample(Pcm16(4, 1), 6000, 7000)), S_OK);
     const auto samples = run.graph.Sink()->Samples();
-    EXPECT_EQ(samples[0].timeResult, S_OK);
-    EXPECT_EQ(samples[0].start, 3000);
-    EXPECT_EQ(samples[0].stop, 4000);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].start, 1000) << "a mix carries input 0's times";
+    EXPECT_EQ(samples[0].stop, 2000);
+    EXPECT_EQ(samples[1].start, 6000) << "audio alone carries its own input's times";
+    EXPECT_EQ(samples[1].stop, 7000);
 }
 
 TEST_F(AudioCrellanGraph, ShortFormatBlockIsRefused)

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "InputPairing.h"
 #include "PcmMixing.h"
 
 namespace {
@@ -186,100 +185,42 @@ TEST(PcmMixing, CopyKeepsTheSampleWithinTheCapacity)
     EXPECT_EQ(CopyPcm({nullptr, 0}, 0, nullptr, 0), 0u);
 }
 
-Bytes Taken(const InputPairing::Span& span)
+// Audio whose partner is silent is mixed with silence: the same as a mix with a block of
+// silence (0 for 16 bits, 128 for 8), written whole or in pieces.
+TEST(PcmMixing, AloneMixesWithSilence)
 {
-    return Bytes(span.data, span.data + span.length);
-}
-
-void Push(InputPairing& pairing, int input, const Bytes& bytes)
-{
-    pairing.Push(input, bytes.data(), bytes.size());
-}
-
-TEST(InputPairing, PairsByOrderOfArrival)
-{
-    InputPairing pairing;
-    Push(pairing, 0, {1, 1});
-    Push(pairing, 0, {2, 2});
-    Push(pairing, 0, {3, 3});
-    EXPECT_FALSE(pairing.HasPair());
-    Push(pairing, 1, {10, 10});
-    ASSERT_TRUE(pairing.HasPair());
-    auto pair = pairing.NextPair();
-    EXPECT_EQ(Taken(pair.first), (Bytes{1, 1}));
-    EXPECT_EQ(Taken(pair.second), (Bytes{10, 10}));
-    pairing.ConsumePair(2);
-    EXPECT_FALSE(pairing.HasPair());
-    Push(pairing, 1, {20, 20});
-    pair = pairing.NextPair();
-    EXPECT_EQ(Taken(pair.first), (Bytes{2, 2}));
-    EXPECT_EQ(Taken(pair.second), (Bytes{20, 20}));
-}
-
-// Input 0 in buffers of 2 bytes, input 1 in buffers of 4 and then 3: every byte of one
-// input meets the byte of the other that arrived at the same position of its stream.
-TEST(InputPairing, UnequalBuffersPairByteForByte)
-{
-    InputPairing pairing;
-    for (unsigned char b = 0; b < 8; b += 2)
-        Push(pairing, 0, {b, static_cast<unsigned char>(b + 1)});
-    Push(pairing, 1, {100, 101, 102, 103});
-    Push(pairing, 1, {104, 105, 106});
-    Bytes first;
-    Bytes second;
-    std::vector<std::size_t> spans;
-    while (pairing.HasPair()) {
-        const auto pair = pairing.NextPair();
-        ASSERT_EQ(pair.first.length, pair.second.length);
-        const Bytes a = Taken(pair.first);
-        const Bytes b = Taken(pair.second);
-        first.insert(first.end(), a.begin(), a.end());
-        second.insert(second.end(), b.begin(), b.end());
-        spans.push_back(pair.first.length);
-        pairing.ConsumePair(pair.first.length);
+    Bytes sample(300);
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        sample[i] = static_cast<unsigned char>(i * 37 + 11);
+    const struct {
+        unsigned int bits;
+        unsigned char silence;
+    } widths[] = {{8, 128}, {16, 0}};
+    for (const auto& w : widths) {
+        const Bytes silence(sample.size(), w.silence);
+        const Bytes expected = Mix(sample, silence, w.bits, 512);
+        for (std::size_t piece : {1u, 3u, 64u, 512u}) {
+            Bytes joined;
+            std::size_t offset = 0;
+            for (;;) {
+                Bytes out(piece + 8, kGuard);
+                const std::size_t written =
+                    MixPcmWithSilence({sample.data(), sample.size()}, w.bits, offset, out.data(), piece);
+                EXPECT_EQ(out[piece], kGuard);
+                if (written == 0)
+                    break;
+                joined.insert(joined.end(), out.begin(), out.begin() + written);
+                offset += written;
+            }
+            EXPECT_EQ(joined, expected) << w.bits << " bits in pieces of " << piece;
+        }
     }
-    EXPECT_EQ(first, (Bytes{0, 1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(second, (Bytes{100, 101, 102, 103, 104, 105, 106}));
-    EXPECT_EQ(spans, (std::vector<std::size_t>{2, 2, 2, 1}));
-    // The rest of input 0's last buffer waits for input 1.
-    EXPECT_EQ(pairing.QueuedBytes(0), 1u);
-    EXPECT_EQ(Taken(pairing.Front(0)), Bytes{7});
-    EXPECT_TRUE(pairing.IsEmpty(1));
-}
-
-TEST(InputPairing, CountsWhatWaitsAndLetsOneLineGoAlone)
-{
-    InputPairing pairing;
-    Push(pairing, 1, {7, 7, 7});
-    Push(pairing, 1, {});
-    Push(pairing, 1, {8});
-    EXPECT_EQ(pairing.QueuedBytes(1), 4u);
-    EXPECT_EQ(pairing.QueuedBytes(0), 0u);
-    EXPECT_EQ(Taken(pairing.Front(1)), (Bytes{7, 7, 7}));
-    pairing.Consume(1, 2);
-    EXPECT_EQ(Taken(pairing.Front(1)), Bytes{7});
-    pairing.Consume(1, 9);
-    EXPECT_TRUE(Taken(pairing.Front(1)).empty()) << "an empty sample keeps its place";
-    pairing.Consume(1, 0);
-    EXPECT_EQ(Taken(pairing.Front(1)), Bytes{8});
-    EXPECT_EQ(pairing.QueuedBytes(1), 1u);
-}
-
-TEST(InputPairing, ClearEmptiesOneLineOrBoth)
-{
-    InputPairing pairing;
-    Push(pairing, 1, {5});
-    Push(pairing, 0, {1});
-    Push(pairing, 0, {2});
-    pairing.Clear(0);
-    EXPECT_TRUE(pairing.IsEmpty(0));
-    EXPECT_EQ(pairing.QueuedBytes(0), 0u);
-    EXPECT_EQ(Taken(pairing.Front(1)), Bytes{5});
-    Push(pairing, 0, {3});
-    pairing.Clear();
-    EXPECT_TRUE(pairing.IsEmpty(0));
-    EXPECT_TRUE(pairing.IsEmpty(1));
-    EXPECT_EQ(pairing.QueuedBytes(1), 0u);
+    const Bytes full = Samples16({1000, -1, 32767, -32768});
+    Bytes halved(full.size());
+    ASSERT_EQ(MixPcmWithSilence({full.data(), full.size()}, 16, 0, halved.data(), halved.size()),
+              full.size());
+    EXPECT_EQ(halved, Samples16({500, -1, 16383, -16384})) << "half of each value, rounded down";
+    EXPECT_EQ(MixPcmWithSilence({full.data(), full.size()}, 24, 0, nullptr, 0), 0u);
 }
 
 } // namespace
