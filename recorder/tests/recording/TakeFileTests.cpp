@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DSCaptureSession.h"
+#include "LoopbackTesting.h"
 #include "MessageBoxRecorder.h"
 #include "RecordedFile.h"
 #include "RecordingWindow.h"
@@ -28,6 +29,19 @@ std::wstring NoSoundNotice(const std::wstring& path)
 {
     return L"这次录音没有录到任何声音,请检查麦克风。\n文件 " + path + L" 没有写入,保持录音前的样子。";
 }
+
+// While alive, the test microphone's sink is suspended: its monitor delivers nothing.
+class SuspendedMicrophone {
+public:
+    SuspendedMicrophone() : m_suspended(Pactl("suspend-sink LarkMic 1") == 0) {}
+    ~SuspendedMicrophone() { Pactl("suspend-sink LarkMic 0"); }
+    SuspendedMicrophone(const SuspendedMicrophone&) = delete;
+    SuspendedMicrophone& operator=(const SuspendedMicrophone&) = delete;
+    bool Suspended() const { return m_suspended; }
+
+private:
+    bool m_suspended;
+};
 
 class MicrophoneThatDeliversNothing : public TestServerMicrophone {
 protected:
@@ -71,6 +85,34 @@ TEST_F(MicrophoneThatDeliversNothing, ATakeWithoutSoundSaysSoAndLeavesThePathAsI
             EXPECT_EQ(TempFolder::Contents(c.path), kEarlierBytes);
         }
     }
+}
+
+// The real test microphone, its sink suspended for the whole of a second take into the file of
+// the first: the retake says that it captured nothing, and the first take stays byte for byte.
+TEST(RecordWithoutSound, ARetakeWhileTheMicrophoneIsSuspendedLeavesTheFirstTakeAsItWas)
+{
+    MessageBoxRecorder boxes;
+    TempFolder folder;
+    const std::wstring path = folder / L"take.mp3";
+    RecordingWindow window;
+    window.TypePath(path);
+    window.Record();
+    window.Keep(1.0);
+    window.Stop();
+    ASSERT_TRUE(boxes.Texts().empty());
+    const std::string first = TempFolder::Contents(path);
+    ASSERT_GT(first.size(), 10000u) << "the first take holds no second of sound";
+    {
+        SuspendedMicrophone suspended;
+        ASSERT_TRUE(suspended.Suspended());
+        window.Record();
+        EXPECT_EQ(window.State(), 0x06);
+        window.Keep(2.0);
+        window.Stop();
+    }
+    EXPECT_EQ(window.State(), 0x10);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{NoSoundNotice(path)});
+    EXPECT_TRUE(TempFolder::Contents(path) == first) << "the first take was changed";
 }
 
 // A file that exists (a song picked to play, a name typed by mistake) is recorded over only
