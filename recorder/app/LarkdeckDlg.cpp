@@ -88,6 +88,8 @@ CLarkdeckDlg::CLarkdeckDlg()
       m_pStopPlayButton(nullptr),
       m_bRecordHandlerBusy(false),
       m_recordingNumber(0),
+      m_droppedBytes(0),
+      m_bTakeCreatedFile(false),
       m_bInApartment(false)
 {
     m_font.Attach(GetStockObject(DEFAULT_GUI_FONT));

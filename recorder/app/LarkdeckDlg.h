@@ -135,8 +135,8 @@ private:
     // when the recording must not start; else path is the output path, and created says
     // whether the probe created its file.
     bool OpenRecording(CString& path, bool& created);
-    // Opens the MP3 stream, which empties the file at path; false, with its box shown, when
-    // the stream could not be opened.
+    // Opens the MP3 stream into the file at path (emptied by the take's first sound); false,
+    // with its box shown, when the stream could not be opened.
     bool OpenEncoder(const CString& path);
     // Makes the encoder pump's thread, held back until ResumeThread; the system's error code
     // when it could not be made.
@@ -154,6 +154,13 @@ private:
     void OnRecordingFailed(int recordingNumber);
     // The error that ended the last pump, if any, in a box; once.
     void ShowPumpError();
+    // Asks before a fresh take records over the existing file at path, unless this window
+    // recorded that file itself; true when the take may go on.
+    bool ConfirmOverwrite(const CString& path);
+    // After the take's MP3 stream is finished: a take that brought no sound leaves its path as
+    // it was before it (a file the write probe made for it is removed again), one that did
+    // makes the file this window's own. Whether sound came.
+    bool EndTakeFile();
 
 
     std::shared_ptr<CStartupHandover> m_startup;
@@ -170,6 +177,16 @@ private:
     int m_recordingNumber;
     // Written by a pump that failed, before it gives the token back; read after that.
     CString m_pumpError;
+    // Sound the ring had to drop in the last take (bytes), written by its pump as it ends,
+    // before it gives the token back.
+    long long m_droppedBytes;
+    // The output path of the take whose MP3 stream is open (empty while none is), and whether
+    // the write probe created the file for it.
+    CString m_takePath;
+    bool m_bTakeCreatedFile;
+    // Full paths of the files that takes of this window have written into: recording over them
+    // again asks nothing.
+    std::vector<CString> m_recordedFiles;
     // The UI thread's own apartment, for the recording graph and the player, entered when the
     // window opens and left when it is destroyed.
     bool m_bInApartment;

@@ -18,6 +18,7 @@
 #include "NsLock.h"
 #include "OsVersion.h"
 #include "RecordingDeviceList.h"
+#include "RecordingMessages.h"
 #include "Util.h"
 
 using nsPlimsk::CUtil;
@@ -37,6 +38,26 @@ const wchar_t kNoGraphText[] = L"无法连接录音设备,录音没有开始!";
 // How long Stop lets the graph catch up with its click: the capture is under way in the
 // devices for about 100 ms under Wine. A device that delivers later leaves the take short.
 const DWORD kStopCatchUpMs = 1000;
+// How long the end of a take waits for the graph to stop: with the catch-up above, Stop and
+// closing the window return within about two seconds, whatever the devices do.
+const DWORD kGraphStopBoundMs = 1000;
+
+// The path as the file system resolves it, for telling whether two paths name one file; the
+// path itself when it cannot be resolved.
+CString FullPath(const CString& path)
+{
+    wchar_t full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameW(path, MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? CString(full) : path;
+}
+
+// A box whose text names the output path.
+void ShowPathNotice(const wchar_t* format, const CString& path)
+{
+    CString text;
+    text.Format(format, static_cast<const wchar_t*>(path));
+    AfxMessageBox(text);
+}
 
 void ShowSystemError(DWORD error)
 {
@@ -83,8 +104,8 @@ void ShowGraphError(HRESULT hr)
 }
 
 // The write probe: the output file opened for writing through its exact ANSI path, tried
-// twice. It creates a missing file but empties nothing (the encoder does, when it opens its
-// stream). Null, with the system's text shown, when both opens fail (a folder of that name,
+// twice. It creates a missing file but empties nothing (the encoder does, at the take's first
+// sound). Null, with the system's text shown, when both opens fail (a folder of that name,
 // say).
 FILE* OpenWriteProbe(const std::string& ansiPath, bool exists)
 {
@@ -210,8 +231,9 @@ void CLarkdeckDlg::StartRecording()
     bool created = false;
     if (!OpenRecording(path, created))
         return;
-    // The encoder empties the file, so it opens its stream last, once the graph runs and the
-    // pump's thread is there: a start refused before that leaves an earlier take as it was.
+    // The encoder opens its stream last, once the graph runs and the pump's thread is there;
+    // it empties the file only when the first sound comes, so neither a refused start nor a
+    // take that captured nothing changes an earlier take.
     KeepCapture(m_pCaptureSession, true);
     StartTakeClock(m_pCaptureSession);
     const HRESULT hr = m_pCaptureSession->Run();
@@ -236,6 +258,8 @@ void CLarkdeckDlg::StartRecording()
         AbandonStart(before, path, created);
         return;
     }
+    m_takePath = path;
+    m_bTakeCreatedFile = created;
     ResumeThread(pump);
     CloseHandle(pump);
     SetState(STATE_RECORDING | STATE_RECORD_OPEN);
@@ -243,7 +267,8 @@ void CLarkdeckDlg::StartRecording()
 
 void CLarkdeckDlg::AbandonStart(int before, const CString& path, bool created)
 {
-    m_pCaptureSession->Stop();
+    // A graph that will not stop is let go of by the next fresh start.
+    m_pCaptureSession->StopWithin(kGraphStopBoundMs);
     CloseRecording(before);
     if (created)
         DeleteFileW(path);
@@ -278,6 +303,12 @@ bool CLarkdeckDlg::OpenRecording(CString& path, bool& created)
         AfxMessageBox(L"本机无可用录音设备");
         return false;
     }
+    if (DSGraphStop::LeftBehind() >= DSGraphStop::kMostLeftBehind) {
+        CString text;
+        text.Format(kTooManyStuckDevicesText, DSGraphStop::LeftBehind());
+        AfxMessageBox(text);
+        return false;
+    }
     const wchar_t* refusal = nullptr;
     if (m_pCaptureSession)
         refusal = BuildRecordingGraph(*m_pCaptureSession, m_pMixer, devices, m_pDeviceList->records);
@@ -288,9 +319,29 @@ bool CLarkdeckDlg::OpenRecording(CString& path, bool& created)
         return false;
     }
 
+    // Asked once nothing else can refuse the start before the graph runs, and before the
+    // graph runs: a take is not recorded while the question waits.
+    if (existed && !ConfirmOverwrite(path))
+        return false;
     m_pWriteProbe = OpenWriteProbe(ansiPath, existed);
     created = m_pWriteProbe && !existed;
     return m_pWriteProbe != nullptr;
+}
+
+bool CLarkdeckDlg::ConfirmOverwrite(const CString& path)
+{
+    // A folder of that name is no file to lose; the write probe refuses it.
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    const CString full = FullPath(path);
+    for (const CString& recorded : m_recordedFiles) {
+        if (recorded.CompareNoCase(full) == 0)
+            return true;
+    }
+    CString question;
+    question.Format(kOverwriteQuestionText, static_cast<const wchar_t*>(path));
+    return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool CLarkdeckDlg::OpenEncoder(const CString& path)
@@ -312,6 +363,7 @@ DWORD CLarkdeckDlg::StartPump(HANDLE* pump)
 {
     ++m_recordingNumber;
     m_pumpError.Empty();
+    m_droppedBytes = 0;
     // The token is taken here, for the pump, before it starts: a Stop or a close that comes
     // before the new thread has run then still waits for it. It is free: a fresh start comes
     // only after the previous recording was stopped, which waited for its pump to end.
@@ -368,16 +420,46 @@ void CLarkdeckDlg::StopRecording()
 {
     m_bStopRecord = true;
     WaitForPump();
+    // The pump gave up on a graph that would not stop: it goes, with its devices, to the
+    // thread still stopping it, and the next fresh take builds its own.
+    const bool stuck = m_pCaptureSession && m_pCaptureSession->StopPending();
+    if (stuck)
+        DropRecordingGraph(*m_pCaptureSession, m_pMixer);
     CloseRecording(m_state);
+    const CString path = m_takePath;
+    const bool sound = EndTakeFile();
     const int stopped = m_state;
     SetState(stopped | STATE_RECORD_STOPPED);
+    if (stuck)
+        AfxMessageBox(kDeviceDidNotStopText);
+    if (m_droppedBytes > 0) {
+        CString text;
+        text.Format(kDroppedSoundText, static_cast<const wchar_t*>(path),
+                    static_cast<double>(m_droppedBytes) / PcmWaveFormat(kRecordingFormat).nAvgBytesPerSec);
+        AfxMessageBox(text);
+    }
+    // A pump that failed says why itself (its file may lack sound for that reason).
+    if (!sound && m_pumpError.IsEmpty())
+        ShowPathNotice(kNoSoundText, path);
+}
+
+bool CLarkdeckDlg::EndTakeFile()
+{
+    const bool sound = m_pMp3Encoder->SoundReceived();
+    if (sound)
+        m_recordedFiles.push_back(FullPath(m_takePath));
+    else if (m_bTakeCreatedFile)
+        DeleteFileW(m_takePath);
+    m_takePath.Empty();
+    m_bTakeCreatedFile = false;
+    return sound;
 }
 
 void CLarkdeckDlg::WaitForPump()
 {
     // No time-out needed: the pump shows no box and never waits on this thread; it sees the
-    // stop flag between any two blocks it encodes, and it ends with the graph's Stop and the
-    // encoding of what the ring still holds, at most its 200,000 bytes.
+    // stop flag between any two blocks it encodes, waits for the graph's Stop at most
+    // kGraphStopBoundMs, and ends with the encoding of what the ring still holds.
     nsHelper::CNsLock token(&m_hRecordEvent, nsHelper::NSLOCK_EVENT);
     token.Lock(-1);
     token.Unlock();
@@ -429,14 +511,18 @@ DWORD WINAPI CLarkdeckDlg::RecordPumpThread(LPVOID param)
     steps.stopping = [window] { return window->m_bStopRecord || window->m_bClosing; };
     steps.pause = [] { Sleep(kPumpSleepMs); };
     bool failed = !RunEncoderPump(ring, steps);
+    // A graph that does not stop in time is left to its stop (the UI thread hands it over);
+    // what it delivered before the click is in the ring, and is encoded below all the same.
     if (window->m_pCaptureSession)
-        window->m_pCaptureSession->Stop();
+        window->m_pCaptureSession->StopWithin(kGraphStopBoundMs);
     if (SUCCEEDED(com))
         CoUninitialize();
-    // The graph delivers nothing more: what the ring still holds is the end of this take and
-    // belongs in its file.
+    // The graph delivers nothing more that the take keeps: what the ring still holds is the
+    // end of this take and belongs in its file.
     if (!failed)
         failed = !DrainRing(ring, steps.encode, [] { return false; });
+    // Read by the UI thread once the token is back.
+    window->m_droppedBytes = ring ? ring->DroppedBytes() : 0;
     if (failed) {
         // The first failure ends the recording; the UI thread ends it there and shows the
         // error. Posted before the token is given back, while the window surely exists.

@@ -123,8 +123,11 @@ void CLarkdeckDlg::OnDestroy()
         fclose(m_pWriteProbe);
         m_pWriteProbe = nullptr;
     }
-    if (m_pMp3Encoder)
+    if (m_pMp3Encoder) {
         m_pMp3Encoder->Finish();
+        if (!m_takePath.IsEmpty())
+            EndTakeFile();
+    }
     // The inventory goes with the hand-over: now, or when a start-up worker still at work ends.
     m_pDeviceList = nullptr;
     m_startup.reset();

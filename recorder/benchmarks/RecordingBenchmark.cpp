@@ -178,9 +178,9 @@ int main()
            window.RecordedSeconds(), ring.Seconds(), ring.writes, file.Seconds());
     printf("CPU time of the program: %.3f s, %.2f ms per recorded second (%.2f %% of one core)\n", cpu,
            1000 * cpu / window.RecordedSeconds(), 100 * cpu / window.RecordedSeconds());
-    printf("ring buffer: highest fill %d of %d bytes (%.1f ms of audio), writes that found it full %d, bytes "
+    printf("ring buffer: highest fill %d bytes (%.1f ms of audio), writes that found it full %d, bytes "
            "dropped %lld\n",
-           ring.highestFill, 200000, 1000.0 * ring.highestFill / kBytesPerSecond, ring.fullWrites,
+           ring.highestFill, 1000.0 * ring.highestFill / kBytesPerSecond, ring.fullWrites,
            dropped > 0 ? dropped : 0);
     const double span = kSeconds - 0.5;
     std::vector<std::pair<double, std::wstring>> ours, wine;

@@ -6,27 +6,6 @@
 
 namespace {
 
-// A class enumerator of the video capture category, else of the audio capture one; null
-// when neither has a device. Like the system's own lookup, it is only reset, not walked:
-// it proves that a capture category is there.
-IEnumMoniker* CaptureCategoryEnumerator(ICreateDevEnum* pDevEnum)
-{
-    IEnumMoniker* pEnum = nullptr;
-    if (pDevEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &pEnum, 0) != S_OK || !pEnum) {
-        if (pEnum) {
-            pEnum->Release();
-            pEnum = nullptr;
-        }
-        if (pDevEnum->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, &pEnum, 0) != S_OK || !pEnum) {
-            if (pEnum)
-                pEnum->Release();
-            return nullptr;
-        }
-    }
-    pEnum->Reset();
-    return pEnum;
-}
-
 IMoniker* ParseDisplayName(const CString& displayName)
 {
     IBindCtx* pBindCtx = nullptr;
@@ -64,16 +43,13 @@ int BindMoniker(IMoniker* pMoniker, IBaseFilter** ppFilter, CString* pFriendlyNa
 
 int DSAudioCaptureDevice::BindByDisplayName(const CString& displayName)
 {
+    // The system device enumerator stands for the capture categories; no category is listed
+    // to prove it (each listing costs Wine five registry handles that it never closes).
     ICreateDevEnum* pDevEnum = nullptr;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_ALL, IID_ICreateDevEnum,
                                 reinterpret_cast<void**>(&pDevEnum))) ||
         !pDevEnum)
         return kNoCaptureCategory;
-    IEnumMoniker* pCategory = CaptureCategoryEnumerator(pDevEnum);
-    if (!pCategory) {
-        pDevEnum->Release();
-        return kNoCaptureCategory;
-    }
 
     int result = kComFailure;
     IMoniker* pMoniker = ParseDisplayName(displayName);
@@ -86,7 +62,6 @@ int DSAudioCaptureDevice::BindByDisplayName(const CString& displayName)
         }
         pMoniker->Release();
     }
-    pCategory->Release();
     pDevEnum->Release();
     return result;
 }

@@ -7,7 +7,7 @@ class DSAudioCaptureDevice : public DSCaptureDevice {
 public:
     // Results of BindByDisplayName.
     static const int kBound = 0;
-    static const int kNoCaptureCategory = -1;
+    static const int kNoCaptureCategory = -1; // no system device enumerator
     static const int kComFailure = -2;
 
     // Binds the capture filter the display name stands for and reads its "FriendlyName".

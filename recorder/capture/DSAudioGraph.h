@@ -5,7 +5,9 @@
 
 class DSAudioGraph : public DSGraph {
 public:
-    DSAudioGraph() = default;
+    // Its device map stays empty: the devices are bound by the names the enumeration graph
+    // listed.
+    DSAudioGraph() : DSGraph(false) {}
     // Lets the Sample Grabber go before the graph is stopped and released.
     ~DSAudioGraph() override;
 };

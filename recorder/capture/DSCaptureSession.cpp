@@ -31,6 +31,20 @@ void DSCaptureSession::LeaveCreatingThread()
 
 void DSCaptureSession::ReleaseRecordingGraph()
 {
+    if (m_pendingStop) {
+        // Deleting the graph would stop it once more, and wait as long as its stop does.
+        DSAudioGraph* const graph = m_pRecordingGraph;
+        const std::vector<DSCaptureDevice*> devices = m_devices;
+        m_pendingStop->LeaveBehind([graph, devices] {
+            delete graph;
+            for (DSCaptureDevice* pDevice : devices)
+                delete pDevice;
+        });
+        m_pendingStop.reset();
+        m_pRecordingGraph = nullptr;
+        m_devices.clear();
+        return;
+    }
     delete m_pRecordingGraph;
     m_pRecordingGraph = nullptr;
     for (DSCaptureDevice* pDevice : m_devices)
@@ -108,6 +122,25 @@ void DSCaptureSession::Stop()
         pControl->Stop();
         pControl->Release();
     }
+}
+
+bool DSCaptureSession::StopWithin(DWORD boundMs)
+{
+    if (m_pendingStop) {
+        if (!m_pendingStop->Wait(boundMs))
+            return false;
+        m_pendingStop.reset();
+        return true;
+    }
+    IMediaControl* pControl = RecordingGraphControl();
+    if (!pControl)
+        return true;
+    std::shared_ptr<DSGraphStop> stop = DSGraphStop::Start(pControl);
+    pControl->Release();
+    if (stop->Wait(boundMs))
+        return true;
+    m_pendingStop = std::move(stop);
+    return false;
 }
 
 IMediaControl* DSCaptureSession::RecordingGraphControl() const

@@ -11,12 +11,14 @@
 
 #include <control.h>
 
+#include <memory>
 #include <vector>
 
 #include "CaptureFormat.h"
 #include "DSAudioCaptureDevice.h"
 #include "DSAudioGraph.h"
 #include "DSGraph.h"
+#include "DSGraphStop.h"
 
 class DSCaptureSession {
 public:
@@ -25,7 +27,9 @@ public:
     DSCaptureSession(const DSCaptureSession&) = delete;
     DSCaptureSession& operator=(const DSCaptureSession&) = delete;
 
-    // Deletes the recording graph (which stops it) and every capture device.
+    // Deletes the recording graph (which stops it) and every capture device. A graph whose
+    // StopWithin has not returned is not waited for: it and the devices are left to its stop,
+    // which lets them go once the graph has stopped.
     void ReleaseRecordingGraph();
     // On the thread that made the session, before it ends: the enumeration graph keeps its
     // device map but releases its COM objects, and the thread leaves the apartment that the
@@ -52,6 +56,13 @@ public:
     HRESULT Run();
     void Pause();
     void Stop();
+    // Stops the recording graph on a thread of its own and waits for it at most boundMs; true
+    // when it has stopped (or there is none). A graph that has not is left alone until
+    // ReleaseRecordingGraph lets it go: StopPending() says so, and a later StopWithin only
+    // waits for that stop again.
+    bool StopWithin(DWORD boundMs);
+    // Whether the last StopWithin gave up on a graph that is still the recording graph.
+    bool StopPending() const { return m_pendingStop != nullptr; }
 
     // The enumeration graph, whose device map the main window reads.
     DSGraph* GetEnumGraph() const { return m_pEnumGraph; }
@@ -72,6 +83,8 @@ private:
     std::vector<DSCaptureDevice*> m_devices;
     DSGraph* m_pEnumGraph;
     DSAudioGraph* m_pRecordingGraph;
+    // The stop of the recording graph that had not returned when StopWithin gave up on it.
+    std::shared_ptr<DSGraphStop> m_pendingStop;
     // The thread whose apartment the constructor entered, and whether it still has to leave.
     DWORD m_creatingThread;
     bool m_inCreatingApartment;

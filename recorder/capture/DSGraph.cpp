@@ -48,12 +48,13 @@ void AddDevice(IMoniker* pMoniker, DSDeviceMap& devices)
 
 } // namespace
 
-DSGraph::DSGraph() : m_pGraphBuilder(nullptr), m_pSampleGrabber(nullptr)
+DSGraph::DSGraph(bool listDevices) : m_pGraphBuilder(nullptr), m_pSampleGrabber(nullptr)
 {
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_ALL, IID_IGraphBuilder,
                                 reinterpret_cast<void**>(&m_pGraphBuilder))))
         m_pGraphBuilder = nullptr;
-    EnumAudioCaptureDevices(m_deviceMap);
+    if (listDevices)
+        EnumAudioCaptureDevices(m_deviceMap);
 }
 
 DSGraph::~DSGraph()

@@ -27,8 +27,10 @@ public:
     static const int kNoSuchFormat = -2;       // ConfigureCapturePin: the pin lacks the format
     static const int kGrabberNotConnected = -3; // AddSampleGrabber
 
-    // Creates the filter graph manager (none on failure) and lists the capture devices.
-    DSGraph();
+    // Creates the filter graph manager (none on failure) and, with listDevices, lists the
+    // capture devices into the device map. Each listing costs Wine five registry handles it
+    // never closes, so only the graph whose map is read lists them.
+    explicit DSGraph(bool listDevices = true);
     // Stops the graph and releases what it holds.
     virtual ~DSGraph();
     DSGraph(const DSGraph&) = delete;

@@ -15,6 +15,35 @@ FILE* CreateOutputFile(const wchar_t* path)
     return ansiPath.empty() ? nullptr : fopen(ansiPath.c_str(), "wb");
 }
 
+// Whether the file at path can be created or emptied, found out without changing it: an
+// existing file is opened for update, a missing one is created and deleted again.
+bool CanCreateOutputFile(const wchar_t* path)
+{
+    const std::string ansiPath = ToAnsiPath(path);
+    if (ansiPath.empty())
+        return false;
+    if (GetFileAttributesA(ansiPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        FILE* file = fopen(ansiPath.c_str(), "r+b");
+        if (!file)
+            return false;
+        fclose(file);
+        return true;
+    }
+    FILE* file = fopen(ansiPath.c_str(), "wb");
+    if (!file)
+        return false;
+    fclose(file);
+    DeleteFileA(ansiPath.c_str());
+    return true;
+}
+
+CString CreateFileError(const wchar_t* path)
+{
+    CString text;
+    text.Format(L"Error creating file %s", path ? path : L"");
+    return text;
+}
+
 template <typename Function>
 Function Lookup(HMODULE module, const char* name)
 {
@@ -50,7 +79,8 @@ CMp3Encoder::CMp3Encoder()
       m_pOutputBuffer(nullptr),
       m_pOutputFile(nullptr),
       m_hStream(nullptr),
-      m_dwSamplesPerChunk(0)
+      m_dwSamplesPerChunk(0),
+      m_bSoundReceived(false)
 {
     LoadLame();
 }
@@ -129,6 +159,15 @@ BOOL CMp3Encoder::Open(const wchar_t* path, WAVEFORMATEX format)
     if (!m_hLame || !HasRequiredEntryPoints())
         return FALSE;
 
+    // A stream still open from before would be left to LAME for good once its handle is
+    // replaced.
+    if (m_hStream)
+        CloseStream();
+    CloseOutputFile();
+    FreeOutputBuffer();
+    m_bSoundReceived = false;
+    m_strFileName.Empty();
+
     BE_CONFIG config;
     FillConfig(config, format);
     DWORD samplesPerChunk = 0;
@@ -142,23 +181,20 @@ BOOL CMp3Encoder::Open(const wchar_t* path, WAVEFORMATEX format)
     m_hStream = stream;
     m_dwSamplesPerChunk = samplesPerChunk;
 
-    // The file is emptied last, once nothing else can fail: a refused start keeps what the
-    // file held.
-    CloseOutputFile();
-    FreeOutputBuffer();
     m_pOutputBuffer = new (std::nothrow) BYTE[outputBufferSize ? outputBufferSize : 1];
     if (!m_pOutputBuffer) {
+        CloseStream();
         ShowError(L"Out of memory");
         return FALSE;
     }
-
-    m_pOutputFile = CreateOutputFile(path);
-    if (!m_pOutputFile) {
-        CString text;
-        text.Format(L"Error creating file %s", path ? path : L"");
-        ShowError(text);
+    if (!CanCreateOutputFile(path)) {
+        CloseStream();
+        FreeOutputBuffer();
+        ShowError(CreateFileError(path));
         return FALSE;
     }
+    // The file is created, or emptied, by the first sound that comes: a take that captured
+    // nothing leaves it as it was.
     m_strFileName = path;
     return TRUE;
 }
@@ -168,9 +204,11 @@ BOOL CMp3Encoder::EncodeBuffer(const WAVEHDR* block)
     m_strError.Empty();
     const DWORD chunk = (m_InputFormat.wBitsPerSample / 8u) * m_dwSamplesPerChunk;
     // A chunk of zero bytes (no stream, or no input format stored) would never use the block up.
-    // Without an open stream and file the block is dropped: nothing failed here.
-    if (!block || !block->lpData || chunk == 0 || !m_hStream || !m_pOutputFile)
+    // Without an open stream the block is dropped: nothing failed here.
+    if (!block || !block->lpData || chunk == 0 || !m_hStream || !m_pOutputBuffer || block->dwBytesRecorded < 2)
         return TRUE;
+    if (!m_pOutputFile && !CreateOutputFileForSound())
+        return FALSE;
 
     const BYTE* pcm = reinterpret_cast<const BYTE*>(block->lpData);
     DWORD remaining = block->dwBytesRecorded;
@@ -183,6 +221,21 @@ BOOL CMp3Encoder::EncodeBuffer(const WAVEHDR* block)
         remaining -= count;
         offset += count;
     }
+    return TRUE;
+}
+
+BOOL CMp3Encoder::CreateOutputFileForSound()
+{
+    m_pOutputFile = CreateOutputFile(m_strFileName);
+    if (!m_pOutputFile) {
+        // The file could be made when the stream was opened; whatever took that away ends
+        // the recording, as a failed write does.
+        CloseStream();
+        FreeOutputBuffer();
+        m_strError = CreateFileError(m_strFileName);
+        return FALSE;
+    }
+    m_bSoundReceived = true;
     return TRUE;
 }
 
@@ -214,8 +267,13 @@ BOOL CMp3Encoder::EncodeChunk(const BYTE* pcm, int byteCount, DWORD* mp3Bytes)
 
 void CMp3Encoder::Finish()
 {
-    if (!m_pOutputFile || !m_beDeinitStream)
+    if (!m_pOutputFile) {
+        // No sound came: the file was never touched, and the stream has nothing to flush.
+        if (m_hStream)
+            CloseStream();
+        FreeOutputBuffer();
         return;
+    }
 
     if (!m_hStream) {
         // An encoder error closed the stream: what reached the file stays, but there is no

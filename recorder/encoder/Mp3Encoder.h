@@ -23,13 +23,18 @@ public:
 
     // Loads the library and its entry points once; reports a failure in a message box.
     BOOL LoadLame();
-    // Starts a stream for PCM of the given format and creates (or empties) the file at path;
-    // the file is touched only once the stream and its buffer are there.
+    // Starts a stream for PCM of the given format into the file at path, after making sure
+    // that the file can be created; a stream left open from before is closed first. The file
+    // itself is created, or emptied, only by the first block of sound (EncodeBuffer).
     BOOL Open(const wchar_t* path, WAVEFORMATEX format);
-    // Encodes block->dwBytesRecorded bytes at block->lpData, chunk by chunk. FALSE when a
-    // chunk failed; TakeError then gives the message for the user. Without an open stream
+    // Encodes block->dwBytesRecorded bytes at block->lpData, chunk by chunk, creating the file
+    // first when this is the stream's first sound. FALSE when the file could not be created or
+    // a chunk failed; TakeError then gives the message for the user. Without an open stream
     // the block is dropped, and the result is TRUE.
     BOOL EncodeBuffer(const WAVEHDR* block);
+    // Whether any sound reached the file of the stream opened last: false while the file at
+    // its path is as it was before Open.
+    bool SoundReceived() const { return m_bSoundReceived; }
     // Encodes one chunk and appends the MP3 bytes produced to the file. An encoder error
     // closes the stream; a failed write closes the stream and the file.
     BOOL EncodeChunk(const BYTE* pcm, int byteCount, DWORD* mp3Bytes);
@@ -39,8 +44,9 @@ public:
     // the box at load time said it; null while it is usable.
     const wchar_t* LoadError() const { return m_loadError; }
     // Flushes the encoder, writes the tail, closes stream and file, then has the library
-    // write the info tag into the closed file. Does nothing when no file is open. A flush that
-    // fails, or a tail that cannot be written, closes the file untagged.
+    // write the info tag into the closed file. Without sound the stream is closed and no file
+    // is made. Does nothing when no stream is open. A flush that fails, or a tail that cannot
+    // be written, closes the file untagged.
     void Finish();
 
     // The PCM format fed in; the main window stores the format it opened the stream with.
@@ -49,6 +55,7 @@ public:
 
 private:
     BOOL HasRequiredEntryPoints() const;
+    BOOL CreateOutputFileForSound();
     void FillConfig(BE_CONFIG& config, const WAVEFORMATEX& format) const;
     // Closes the open stream, which counts as closed from then on; returns its handle, which
     // the info tag call still takes.
@@ -74,4 +81,5 @@ private:
     HBE_STREAM m_hStream;
     DWORD m_dwSamplesPerChunk;
     CString m_strError;
+    bool m_bSoundReceived;
 };

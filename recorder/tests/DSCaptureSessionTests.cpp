@@ -79,6 +79,8 @@ TEST_F(CaptureSessionTest, DeviceMapListsEveryCaptureDeviceInOrdinalOrderOfDispl
         {kSoftwareDevices + L"Lark busy", CAPTURE_THAT_WILL_NOT_RUN_NAME},
         {kSoftwareDevices + L"Lark extensible", CAPTURE_EXTENSIBLE_ONLY_NAME},
         {kSoftwareDevices + L"Lark held", CAPTURE_THAT_WILL_NOT_PAUSE_NAME},
+        {kSoftwareDevices + L"Lark mute", CAPTURE_THAT_DELIVERS_NOTHING_NAME},
+        {kSoftwareDevices + L"Lark stuck", CAPTURE_THAT_WILL_NOT_STOP_NAME},
         {kSoftwareDevices + L"lark without stream config", CAPTURE_WITHOUT_STREAM_CONFIG_NAME},
     };
     Entries testDevices;

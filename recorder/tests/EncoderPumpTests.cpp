@@ -118,6 +118,47 @@ TEST(EncoderPump, APumpBehindATimerTickCatchesUpAfterSlowDiskStallsAndDropsNothi
     }
 }
 
+// A writer held up for ten seconds (a disk spinning up, a network folder, a virus scanner)
+// loses nothing: the ring, made as the recorder makes it, holds what comes meanwhile. Held up
+// longer than the ring's twelve seconds, the oldest sound is dropped, and the ring says how
+// much.
+TEST(EncoderPump, AnEncoderHeldUpForTenSecondsLosesNothingAndLongerStallsAreCounted)
+{
+    const struct {
+        const char* what;
+        long long stallMs;
+        long long droppedFrames;
+    } cases[] = {
+        {"ten seconds", 10000, 0},
+        // 13 s of capture meet 12 s of room (2,116,800 bytes); the stall begins with the ring
+        // empty but for the packet that triggered it.
+        {"thirteen seconds", 13000, 13000 * kFramesPerSecond / 1000 / kPacketFrames * kPacketFrames - 529200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CQueueBuffer ring(kRing);
+        VirtualCapture capture(ring);
+        ReceivedFrames received;
+        bool stalled = false;
+        EncoderPumpSteps steps;
+        steps.encode = [&](const WAVEHDR& block) {
+            received.Take(block);
+            if (!stalled && capture.NowMs() >= 1000) {
+                stalled = true;
+                capture.Advance(c.stallMs);
+            }
+            return true;
+        };
+        steps.stopping = [&] { return capture.NowMs() >= 1000 + c.stallMs + 2000; };
+        steps.pause = [&] { capture.Advance(1); };
+
+        EXPECT_TRUE(RunEncoderPump(&ring, steps));
+        EXPECT_TRUE(DrainRing(&ring, steps.encode, [] { return false; }));
+        EXPECT_EQ(received.Missing(capture.FramesDelivered()), c.droppedFrames);
+        EXPECT_EQ(ring.DroppedBytes(), c.droppedFrames * kBytesPerFrame);
+    }
+}
+
 // An encoder slower than real time never sees the ring empty: a Stop still ends the pump at
 // once, between two blocks, rather than after a drain that never ends.
 TEST(EncoderPump, StopEndsATurnThatCannotEmptyTheRing)

@@ -185,7 +185,6 @@ TEST_F(Mp3EncoderWithFakeLame, CutsEachBlockIntoChunksOfTheEncodersSize)
         {10000, {2304, 2304, 392}},
         {9216, {2304, 2304}},
         {4097, {2048}},  // an odd last byte is not encoded
-        {0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.blockBytes);
@@ -296,15 +295,21 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
     const std::wstring missingFolder = (m_folder / L"no such folder\\take.mp3");
     // Thai is outside code page 936: such a name has no 8-bit form for the file functions.
     const std::wstring foreignName = (m_folder / L"\u0e40\u0e1e\u0e25\u0e07.mp3");
+    // A stream that LAME opened is closed again when the file cannot be made: its handle
+    // would otherwise be lost to the next Open.
     const struct {
         const char* name;
         BE_ERR initError;
         std::wstring path;
         std::wstring message;
+        std::vector<std::string> calls;
     } cases[] = {
-        {"encoder refuses the stream", 3, (m_folder / L"refused.mp3"), L"Error opening encoding stream (3)"},
-        {"folder does not exist", 0, missingFolder, L"Error creating file " + missingFolder},
-        {"name outside the code page", 0, foreignName, L"Error creating file " + foreignName},
+        {"encoder refuses the stream", 3, (m_folder / L"refused.mp3"), L"Error opening encoding stream (3)",
+         {"beInitStream"}},
+        {"folder does not exist", 0, missingFolder, L"Error creating file " + missingFolder,
+         {"beInitStream", "beCloseStream"}},
+        {"name outside the code page", 0, foreignName, L"Error creating file " + foreignName,
+         {"beInitStream", "beCloseStream"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,7 +325,7 @@ TEST_F(Mp3EncoderWithFakeLame, AFailedOpenCreatesNoFileAndDropsTheBlocks)
         encoder.m_InputFormat = PcmFormat(44100, 16, 2);
         Feed(encoder, 4096);
         encoder.Finish();
-        EXPECT_EQ(CallNames(), std::vector<std::string>{"beInitStream"});
+        EXPECT_EQ(CallNames(), c.calls);
         EXPECT_EQ(m_boxes.Texts().size(), 1u);
 
         // The same wrapper records normally once it is given a path it can use.
@@ -400,11 +405,56 @@ TEST_F(Mp3EncoderWithFakeLame, OpenReplacesTheStreamAndFileOfARecordingInProgres
     Feed(encoder, 4096);
     encoder.Finish();
 
+    // The first stream is closed before the second is opened, not left to LAME.
     EXPECT_TRUE(IsClosed(first));
     EXPECT_EQ(TempFolder::Contents(first), Repeat('E', 100));
     EXPECT_EQ(TempFolder::Contents(second), Repeat('E', 100) + "TTTT");
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beInitStream", "beEncodeChunk",
-                                                      "beDeinitStream", "beCloseStream", kTagCall}));
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beEncodeChunk", "beCloseStream", "beInitStream",
+                                                      "beEncodeChunk", "beDeinitStream", "beCloseStream", kTagCall}));
+}
+
+// The file is created, or emptied, by the stream's first sound: a stream that got none leaves
+// the file at its path as it was, or absent, and is closed without a tail or a tag.
+TEST_F(Mp3EncoderWithFakeLame, AStreamWithoutSoundLeavesTheFileAsItWas)
+{
+    const std::wstring earlier = (m_folder / L"earlier.mp3");
+    const std::wstring fresh = (m_folder / L"fresh.mp3");
+    TempFolder::Write(earlier, "an earlier take");
+    const struct {
+        const char* name;
+        std::wstring path;
+        DWORD blockBytes;  // 0: nothing fed
+    } cases[] = {
+        {"an earlier take, nothing fed", earlier, 0},
+        {"an earlier take, one byte fed", earlier, 1},
+        {"a new file, nothing fed", fresh, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Behave(FakeLameBehaviour());
+        CMp3Encoder encoder;
+        OpenStereo(encoder, c.path);
+        if (c.blockBytes)
+            Feed(encoder, c.blockBytes);
+        EXPECT_FALSE(encoder.SoundReceived());
+        encoder.Finish();
+        EXPECT_FALSE(encoder.SoundReceived());
+        EXPECT_EQ(CallNames(), (std::vector<std::string>{"beInitStream", "beCloseStream"}));
+    }
+    EXPECT_EQ(TempFolder::Contents(earlier), "an earlier take");
+    EXPECT_FALSE(TempFolder::Exists(fresh));
+
+    // The first sound replaces the earlier take.
+    Behave(FakeLameBehaviour());
+    CMp3Encoder encoder;
+    OpenStereo(encoder, earlier);
+    EXPECT_EQ(TempFolder::Contents(earlier), "an earlier take");
+    Feed(encoder, 4096);
+    EXPECT_TRUE(encoder.SoundReceived());
+    encoder.Finish();
+    EXPECT_TRUE(encoder.SoundReceived());
+    EXPECT_EQ(TempFolder::Contents(earlier), Repeat('E', 100) + "TTTT");
+    EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
 TEST_F(Mp3EncoderWithFakeLame, BlocksFedBeforeTheInputFormatIsStoredAreDropped)

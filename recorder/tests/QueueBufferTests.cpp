@@ -78,7 +78,8 @@ TEST_P(QueueBufferCase, TracesAndReadsAsTheRingHolds)
 {
     const RingCase& c = GetParam();
     TraceRecorder trace;
-    CQueueBuffer ring(c.size);
+    // A ring at its bound: it does not grow, and drops the oldest bytes.
+    CQueueBuffer ring(c.size, c.size);
     long long streamEnd = 0;
     for (size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];
@@ -106,6 +107,53 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, QueueBufferCase, ::testing::ValuesIn(kCases)
                                      name += *p;
                              return name;
                          });
+
+// Below its bound a full ring grows instead of dropping: by doubling, keeping every byte in
+// order, with room to spare after the write; at the bound it drops the oldest and counts them.
+TEST(QueueBuffer, AFullRingGrowsUpToItsBoundThenDropsAndCountsTheOldest)
+{
+    TraceRecorder trace;
+    CQueueBuffer ring(1000, 5000);
+    long long streamEnd = 0;
+    const auto write = [&](int count) {
+        trace.Clear();
+        ring.Write(Stream(streamEnd, count).data(), count);
+        streamEnd += count;
+        return trace.Lines();
+    };
+    using Lines = std::vector<std::wstring>;
+    EXPECT_EQ(write(600), Lines{TraceRecorder::Line(600, 400, 1000, 600)});
+    BYTE out[5000];
+    ASSERT_EQ(ring.Read(out, 100), 100);  // the oldest byte is no longer at the storage's start
+    EXPECT_EQ(write(700), Lines{TraceRecorder::Line(1200, 800, 2000, 700)});
+    EXPECT_EQ(write(2500), Lines{TraceRecorder::Line(3700, 300, 4000, 2500)});
+    EXPECT_EQ(ring.DroppedBytes(), 0);
+    EXPECT_EQ(write(1000), Lines{TraceRecorder::Line(4700, 300, 5000, 1000)});
+    EXPECT_EQ(write(800), Lines{TraceRecorder::Line(5000, 0, 5000, 800)});
+    EXPECT_EQ(ring.DroppedBytes(), 500);
+    // A block larger than the bound keeps its last bytes.
+    EXPECT_EQ(write(6000), Lines{TraceRecorder::Line(5000, 0, 5000, 5000)});
+    EXPECT_EQ(ring.DroppedBytes(), 500 + 5000 + 1000);
+    ASSERT_EQ(ring.Read(out, 5000), 5000);
+    EXPECT_TRUE(std::vector<BYTE>(out, out + 5000) == Stream(streamEnd - 5000, 5000));
+    EXPECT_EQ(ring.Read(out, 1), 0);
+}
+
+// Ten seconds of capture written while nothing reads, as when the encoder pump is held up by a
+// stalled disk: the recorder's ring, made at 200,000 bytes, keeps every byte, in order.
+TEST(QueueBuffer, TenSecondsWrittenWhileNothingReadsAreAllKept)
+{
+    CQueueBuffer ring(kRing);
+    const int kBlock = 5292;  // a capture buffer of 1323 frames
+    const long long total = 10LL * 176400 / kBlock * kBlock;
+    for (long long at = 0; at < total; at += kBlock)
+        ring.Write(Stream(at, kBlock).data(), kBlock);
+    EXPECT_EQ(ring.DroppedBytes(), 0);
+    std::vector<BYTE> out(static_cast<size_t>(total) + 1);
+    ASSERT_EQ(ring.Read(out.data(), static_cast<int>(out.size())), total);
+    out.resize(static_cast<size_t>(total));
+    EXPECT_TRUE(out == Stream(0, static_cast<int>(total))) << "bytes lost or out of order";
+}
 
 TEST(QueueBuffer, WritesOfNothingLeaveTheRingAsItWas)
 {

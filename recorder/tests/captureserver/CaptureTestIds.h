@@ -23,6 +23,13 @@ static const CLSID CLSID_CaptureThatWillNotRun = {0x6c0b7a17, 0x52d4, 0x4e8b, {0
 // {6C0B7A18-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2, but the filter will not pause, so it
 // will not leave the stopped state either, as a device another program holds
 static const CLSID CLSID_CaptureThatWillNotPause = {0x6c0b7a18, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+// {6C0B7A19-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2; runs, and delivers nothing, as a
+// microphone whose sound never comes
+static const CLSID CLSID_CaptureThatDeliversNothing = {0x6c0b7a19, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
+// {6C0B7A1A-52D4-4E8B-9F3A-1D2C3B4A5E60} 44100/16/2; delivers a tone in real time while it
+// runs, and its Stop does not return until the event CAPTURE_STOP_RELEASE_EVENT is set, as a
+// device whose driver hangs or that was pulled out
+static const CLSID CLSID_CaptureThatWillNotStop = {0x6c0b7a1a, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
 // Not in any category: one input pin and one output pin.
 // {6C0B7A16-52D4-4E8B-9F3A-1D2C3B4A5E60}
 static const CLSID CLSID_TestPassThrough = {0x6c0b7a16, 0x52d4, 0x4e8b, {0x9f, 0x3a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x60}};
@@ -34,6 +41,8 @@ static const CLSID CLSID_TestPassThrough = {0x6c0b7a16, 0x52d4, 0x4e8b, {0x9f, 0
 #define CAPTURE_UNKNOWN_AUDIO_NAME L"Lark Test Capture Unknown Audio"
 #define CAPTURE_THAT_WILL_NOT_RUN_NAME L"Lark Test Capture That Will Not Run"
 #define CAPTURE_THAT_WILL_NOT_PAUSE_NAME L"Lark Test Capture That Will Not Pause"
+#define CAPTURE_THAT_DELIVERS_NOTHING_NAME L"Lark Test Capture That Delivers Nothing"
+#define CAPTURE_THAT_WILL_NOT_STOP_NAME L"Lark Test Capture That Will Not Stop"
 #define TEST_PASS_THROUGH_NAME L"Lark Test Pass-Through"
 
 // The instance names that end the capture filters' display names. Ordinal order sorts them
@@ -45,6 +54,16 @@ static const CLSID CLSID_TestPassThrough = {0x6c0b7a16, 0x52d4, 0x4e8b, {0x9f, 0
 #define CAPTURE_UNKNOWN_AUDIO_INSTANCE L"LARK unknown"
 #define CAPTURE_THAT_WILL_NOT_RUN_INSTANCE L"Lark busy"
 #define CAPTURE_THAT_WILL_NOT_PAUSE_INSTANCE L"Lark held"
+#define CAPTURE_THAT_DELIVERS_NOTHING_INSTANCE L"Lark mute"
+#define CAPTURE_THAT_WILL_NOT_STOP_INSTANCE L"Lark stuck"
+
+// The tone that the filter that will not stop delivers: a full second of it a second, in
+// buffers of 1323 frames, both channels alike.
+#define CAPTURE_THAT_WILL_NOT_STOP_TONE_HZ 1000
+#define CAPTURE_THAT_WILL_NOT_STOP_AMPLITUDE 8000
+// A manual-reset event (made by whoever holds the stop): set, the held Stop returns. Without
+// it, or past a minute, the Stop returns all the same, so no test process is held for good.
+#define CAPTURE_STOP_RELEASE_EVENT L"LarkCaptureStopRelease"
 
 // What the filter that will not run answers when it is asked to run.
 #define CAPTURE_THAT_WILL_NOT_RUN_RESULT VFW_E_NO_CAPTURE_HARDWARE

@@ -53,6 +53,8 @@ CFactoryTemplate g_Templates[] = {
     {CAPTURE_UNKNOWN_AUDIO_NAME, &CLSID_CaptureUnknownAudio, CreateCapture<4>, nullptr, nullptr},
     {CAPTURE_THAT_WILL_NOT_RUN_NAME, &CLSID_CaptureThatWillNotRun, CreateCapture<5>, nullptr, nullptr},
     {CAPTURE_THAT_WILL_NOT_PAUSE_NAME, &CLSID_CaptureThatWillNotPause, CreateCapture<6>, nullptr, nullptr},
+    {CAPTURE_THAT_DELIVERS_NOTHING_NAME, &CLSID_CaptureThatDeliversNothing, CreateCapture<7>, nullptr, nullptr},
+    {CAPTURE_THAT_WILL_NOT_STOP_NAME, &CLSID_CaptureThatWillNotStop, CreateCapture<8>, nullptr, nullptr},
     {TEST_PASS_THROUGH_NAME, &CLSID_TestPassThrough, TestPassThroughFilter::Create, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);

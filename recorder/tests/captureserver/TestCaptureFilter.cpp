@@ -1,5 +1,7 @@
 #include "TestCaptureFilter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -8,6 +10,12 @@ const TestFormat k48000First[] = {{48000, 16, 2, TestFormat::Pcm}, {44100, 16, 2
 const TestFormat kExtensibleOnly[] = {{44100, 16, 2, TestFormat::Extensible}, {22050, 16, 2, TestFormat::Pcm}};
 const TestFormat kCaptureFormat[] = {{44100, 16, 2, TestFormat::Pcm}};
 const TestFormat kUnknownAudio[] = {{44100, 16, 2, TestFormat::Unknown}};
+
+const long kStreamFrames = 1323;
+const double kPi = 3.14159265358979323846;
+// Bound of the held Stop when nobody releases it.
+const DWORD kHeldStopMostMs = 60000;
+const DWORD kStreamEndMostMs = 5000;
 
 const long kDefaultBuffers = 4;
 const long kDefaultBufferSize = 8192;
@@ -69,6 +77,10 @@ const CaptureVariant g_captureVariants[] = {
      true, true, CAPTURE_THAT_WILL_NOT_RUN_RESULT},
     {&CLSID_CaptureThatWillNotPause, CAPTURE_THAT_WILL_NOT_PAUSE_NAME, CAPTURE_THAT_WILL_NOT_PAUSE_INSTANCE,
      kCaptureFormat, 1, true, true, S_OK, CAPTURE_THAT_WILL_NOT_PAUSE_RESULT},
+    {&CLSID_CaptureThatDeliversNothing, CAPTURE_THAT_DELIVERS_NOTHING_NAME, CAPTURE_THAT_DELIVERS_NOTHING_INSTANCE,
+     kCaptureFormat, 1, true, true},
+    {&CLSID_CaptureThatWillNotStop, CAPTURE_THAT_WILL_NOT_STOP_NAME, CAPTURE_THAT_WILL_NOT_STOP_INSTANCE,
+     kCaptureFormat, 1, true, true, S_OK, S_OK, true, true},
 };
 const int g_captureVariantCount = sizeof(g_captureVariants) / sizeof(g_captureVariants[0]);
 
@@ -217,7 +229,80 @@ STDMETHODIMP TestCaptureFilter::Run(REFERENCE_TIME tStart)
 {
     if (FAILED(m_variant.startFailure))
         return m_variant.startFailure;
-    return CBaseFilter::Run(tStart);
+    const HRESULT hr = CBaseFilter::Run(tStart);
+    if (SUCCEEDED(hr) && m_variant.streams && !m_streamThread && m_pin.IsConnected()) {
+        m_endStream = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_streamThread = CreateThread(nullptr, 0, &TestCaptureFilter::StreamThread, this, 0, nullptr);
+    }
+    return hr;
+}
+
+STDMETHODIMP TestCaptureFilter::Stop()
+{
+    if (m_endStream)
+        SetEvent(m_endStream);
+    if (m_variant.holdsStop) {
+        const HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, CAPTURE_STOP_RELEASE_EVENT);
+        if (release) {
+            WaitForSingleObject(release, kHeldStopMostMs);
+            CloseHandle(release);
+        }
+    }
+    // Stopping decommits the allocator, which frees a thread waiting there for a buffer.
+    const HRESULT hr = CBaseFilter::Stop();
+    EndStreaming();
+    return hr;
+}
+
+void TestCaptureFilter::EndStreaming()
+{
+    if (!m_streamThread)
+        return;
+    SetEvent(m_endStream);
+    // The thread waits only for its own clock and for buffers, which the Stop has freed.
+    WaitForSingleObject(m_streamThread, kStreamEndMostMs);
+    CloseHandle(m_streamThread);
+    CloseHandle(m_endStream);
+    m_streamThread = nullptr;
+    m_endStream = nullptr;
+}
+
+DWORD WINAPI TestCaptureFilter::StreamThread(LPVOID param)
+{
+    static_cast<TestCaptureFilter*>(param)->Stream();
+    return 0;
+}
+
+void TestCaptureFilter::Stream()
+{
+    const DWORD started = GetTickCount();
+    LONGLONG frame = 0;
+    for (;;) {
+        const DWORD due = static_cast<DWORD>(frame * 1000 / 44100);
+        const DWORD elapsed = GetTickCount() - started;
+        if (WaitForSingleObject(m_endStream, due > elapsed ? due - elapsed : 0) == WAIT_OBJECT_0)
+            return;
+        IMediaSample* pSample = nullptr;
+        if (FAILED(m_pin.GetDeliveryBuffer(&pSample, nullptr, nullptr, 0)))
+            return;
+        BYTE* pData = nullptr;
+        pSample->GetPointer(&pData);
+        const long frames = std::min<long>(kStreamFrames, pSample->GetSize() / 4);
+        short* samples = reinterpret_cast<short*>(pData);
+        for (long i = 0; i < frames; ++i) {
+            const double phase = 2 * kPi * CAPTURE_THAT_WILL_NOT_STOP_TONE_HZ * static_cast<double>(frame + i) / 44100;
+            samples[2 * i] = samples[2 * i + 1] = static_cast<short>(CAPTURE_THAT_WILL_NOT_STOP_AMPLITUDE * std::sin(phase));
+        }
+        pSample->SetActualDataLength(frames * 4);
+        REFERENCE_TIME start = frame * 10000000 / 44100;
+        REFERENCE_TIME end = (frame + frames) * 10000000 / 44100;
+        pSample->SetTime(&start, &end);
+        frame += frames;
+        const HRESULT hr = m_pin.Deliver(pSample);
+        pSample->Release();
+        if (hr != S_OK)
+            return;
+    }
 }
 
 STDMETHODIMP TestCaptureFilter::Pause()

@@ -1,6 +1,7 @@
 #pragma once
 // A capture filter for tests: one output pin offering a fixed list of audio types, with
-// IAMStreamConfig and IAMBufferNegotiation when its variant has them. It streams nothing; it
+// IAMStreamConfig and IAMBufferNegotiation when its variant has them. Only the variant that
+// streams delivers anything (a tone, in real time, from a thread of its own while it runs); it
 // records what its pin is asked (ICaptureTestRecord). SetFormat changes the format the pin
 // reports and the type it will be connected with next; it does not reconnect the pin.
 
@@ -28,6 +29,9 @@ struct CaptureVariant {
     HRESULT startFailure = S_OK;
     // What Pause answers when it fails; S_OK for a filter that pauses.
     HRESULT pauseFailure = S_OK;
+    // Whether it delivers a tone while it runs, and whether its Stop is held.
+    bool streams = false;
+    bool holdsStop = false;
 };
 
 // Every capture variant the server registers.
@@ -69,6 +73,7 @@ public:
 
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
     STDMETHODIMP Pause() override;
+    STDMETHODIMP Stop() override;
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
 
@@ -83,6 +88,10 @@ private:
 
     // The variant's type at that position, or false past the last.
     bool TypeAt(int position, CMediaType* pType) const;
+    static DWORD WINAPI StreamThread(LPVOID param);
+    // Delivers the tone buffer after buffer, each when its time has come, until told to end.
+    void Stream();
+    void EndStreaming();
 
     const CaptureVariant& m_variant;
     CCritSec m_lock;
@@ -91,4 +100,6 @@ private:
     LONG m_setFormats = 0;
     bool m_suggested = false;
     ALLOCATOR_PROPERTIES m_suggestion = {};
+    HANDLE m_streamThread = nullptr;
+    HANDLE m_endStream = nullptr;
 };

@@ -3,6 +3,7 @@
 // picks open until the test releases it, as a user who has not answered yet: the thread that
 // shows it waits in a message loop of its own, as in a real modal box, so the windows of that
 // thread keep handling what is sent and posted to them. Every other box is answered at once.
+// A box that asks Yes or No is answered Yes.
 
 #include <windows.h>
 
@@ -80,7 +81,7 @@ private:
         return *state;
     }
 
-    static int Show(const wchar_t* text, const wchar_t* caption, UINT)
+    static int Show(const wchar_t* text, const wchar_t* caption, UINT type)
     {
         State& state = Shared();
         const Box box = {text, caption, GetCurrentThreadId()};
@@ -99,7 +100,7 @@ private:
             SetEvent(opened);
             WaitInMessageLoop(release);
         }
-        return IDOK;
+        return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
     }
 
     static void WaitInMessageLoop(HANDLE release)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "FakeLameControl.h"
 #include "HeldMessageBox.h"
 #include "MessageBoxRecorder.h"
@@ -36,6 +39,17 @@ protected:
     MessageBoxRecorder m_boxes;
     TempFolder m_folder;
 };
+
+// The boxes of a start that the encoder refuses: over an existing file, the question whether to
+// record over it comes first (answered Yes).
+std::vector<std::wstring> Refused(bool existed, const std::wstring& path)
+{
+    std::vector<std::wstring> boxes;
+    if (existed)
+        boxes.push_back(L"文件 " + path + L" 已经存在。\n录音会覆盖它原有的内容,要继续录音吗?");
+    boxes.push_back(L"Error opening encoding stream (7)");
+    return boxes;
+}
 
 // True when no one has the file open: it opens without sharing, and it can be deleted.
 bool IsClosed(const std::wstring& path)
@@ -69,7 +83,7 @@ TEST_F(RecordWithFakeLame, TheEncodersBoxAppearsAndNothingStartsNorTouchesTheFil
             RecordingWindow window;
             window.TypePath(c.path);
             window.Record();
-            EXPECT_EQ(m_boxes.Texts(), std::vector<std::wstring>{L"Error opening encoding stream (7)"});
+            EXPECT_EQ(m_boxes.Texts(), Refused(c.existed, c.path));
             EXPECT_EQ(window.State(), 0);
             EXPECT_EQ(window.Title(), L"Larkdeck v1.0");
             EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_STOP_RECORD)));
@@ -80,7 +94,7 @@ TEST_F(RecordWithFakeLame, TheEncodersBoxAppearsAndNothingStartsNorTouchesTheFil
         if (c.existed) {
             EXPECT_EQ(TempFolder::Contents(c.path), "earlier take");
         }
-        EXPECT_EQ(m_boxes.Texts().size(), 1u);
+        EXPECT_EQ(m_boxes.Texts(), Refused(c.existed, c.path));
     }
 }
 
@@ -102,7 +116,7 @@ TEST_F(RecordWithFakeLame, ClosingWhileTheEncodersBoxIsOpenLeavesTheEarlierTake)
     PostMessageW(window.Window(), WM_CLOSE, 0, 0);
     boxes.Release();
     EXPECT_TRUE(window.Close(20000)) << "the window did not close";
-    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Error opening encoding stream (7)"});
+    EXPECT_EQ(boxes.Texts(), Refused(true, earlier));
     EXPECT_EQ(TempFolder::Contents(earlier), "earlier take");
 }
 

@@ -18,6 +18,7 @@
 #include "RecordingWindow.h"
 #include "ScriptedMixer.h"
 #include "TempFolder.h"
+#include "TestServerMicrophone.h"
 
 namespace {
 
@@ -110,6 +111,17 @@ private:
 
 PumpThreadsFail::CreateThreadFunction PumpThreadsFail::s_real = nullptr;
 
+// The boxes of a start refused for `refusal`: over an existing file, the question whether to
+// record over it comes first (answered Yes).
+std::vector<std::wstring> Asked(bool existed, const std::wstring& path, const std::wstring& refusal)
+{
+    std::vector<std::wstring> boxes;
+    if (existed)
+        boxes.push_back(L"文件 " + path + L" 已经存在。\n录音会覆盖它原有的内容,要继续录音吗?");
+    boxes.push_back(refusal);
+    return boxes;
+}
+
 // The state of the recording graph, as its filter graph manager reports it; -1 without one.
 int GraphState(RecordingWindow& window)
 {
@@ -126,16 +138,6 @@ int GraphState(RecordingWindow& window)
     });
 }
 
-HRESULT CallCaptureServer(const char* entry)
-{
-    const HMODULE server = LoadLibraryW(L"CaptureTestServer.dll");
-    if (!server)
-        return E_FAIL;
-    const auto call = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void (*)()>(GetProcAddress(server, entry)));
-    return call ? call() : E_FAIL;
-}
-
 // DirectShow's text for a result, as the window shows it when its graph will not run.
 std::wstring GraphErrorText(HRESULT hr)
 {
@@ -144,29 +146,11 @@ std::wstring GraphErrorText(HRESULT hr)
     return text;
 }
 
-// The capture test server's filters are audio capture devices while a test runs; the
-// inventory holds one microphone-only device named after one that connects but will not
-// start, as a device that another program holds.
-class MicrophoneThatWillNotStart : public ::testing::Test {
+// A microphone-only device named after a capture filter of the test server that connects but
+// will not start, as a device that another program holds.
+class MicrophoneThatWillNotStart : public TestServerMicrophone {
 protected:
-    explicit MicrophoneThatWillNotStart(const wchar_t* instance) : m_instance(instance) {}
-
-    void SetUp() override
-    {
-        ASSERT_EQ(CallCaptureServer("DllRegisterServer"), S_OK);
-        ScriptedWaveIn device;
-        device.name = m_instance;
-        device.mixerId = 0;
-        m_mixer.waveIns = {device};
-        ScriptedMixerDevice microphoneOnly;
-        microphoneOnly.sources.push_back(ScriptedSource(1, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, L"Mic"));
-        m_mixer.mixers = {microphoneOnly};
-    }
-    void TearDown() override { CallCaptureServer("DllUnregisterServer"); }
-
-    const wchar_t* m_instance;
-    ScriptedMixer m_mixer;
-    TempFolder m_folder;
+    explicit MicrophoneThatWillNotStart(const wchar_t* instance) : TestServerMicrophone(instance) {}
 };
 
 // Its filter pauses but will not run.
@@ -342,7 +326,7 @@ TEST(RecordFailure, APumpThatCannotStartShowsTheSystemsTextAndStopsTheGraph)
             window.TypePath(c.path);
             window.Record();
         }
-        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{SystemText(ERROR_NOT_ENOUGH_MEMORY)});
+        EXPECT_EQ(boxes.Texts(), Asked(c.existed, c.path, SystemText(ERROR_NOT_ENOUGH_MEMORY)));
         ExpectStoppedAsAtStart(window);
         EXPECT_EQ(GraphState(window), State_Stopped);
         EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
@@ -386,7 +370,7 @@ TEST_F(MicrophoneThatWillNotRun, RecordSaysWhyAndLeavesTheFileAsItWas)
         boxes.Clear();
         window.TypePath(c.path);
         window.Record();
-        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{expected});
+        EXPECT_EQ(boxes.Texts(), Asked(c.existed, c.path, expected));
         ExpectStoppedAsAtStart(window);
         EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
         if (c.existed) {
@@ -419,7 +403,7 @@ TEST_F(MicrophoneThatWillNotPause, EveryRecordSaysWhyAndTheWindowKeepsAnswering)
         boxes.Clear();
         window.TypePath(c.path);
         ASSERT_TRUE(ClickRecordWithin(window)) << "Record never returned";
-        EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{expected});
+        EXPECT_EQ(boxes.Texts(), Asked(c.existed, c.path, expected));
         ExpectStoppedAsAtStart(window);
         EXPECT_EQ(TempFolder::Exists(c.path), c.existed);
         if (c.existed) {

@@ -137,10 +137,12 @@ TEST(RecordWriteError, TheFirstFailedWriteEndsTheRecordingWithOneBoxOnTheUiThrea
 
     EXPECT_TRUE(window.WaitOnUi([&] { return window.Dialog().m_state == 0x10; }, 30000))
         << "the recording went on after its file failed";
-    // Later blocks would fail the same way: still one box.
+    // Later blocks would fail the same way: still one box, after the question that the
+    // device, being there already, is asked about.
     Sleep(1000);
-    ASSERT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Output file write error"});
-    EXPECT_EQ(boxes.Boxes()[0].thread, uiThread.load());
+    ASSERT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"文件 Z:\\dev\\full 已经存在。\n录音会覆盖它原有的内容,要继续录音吗?",
+                                                        L"Output file write error"}));
+    EXPECT_EQ(boxes.Boxes()[1].thread, uiThread.load());
     EXPECT_EQ(window.Title(), L"录音已停止 Larkdeck v1.0");
     EXPECT_TRUE(window.Close(kCloseBound));
 }

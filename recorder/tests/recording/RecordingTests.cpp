@@ -354,7 +354,8 @@ TEST_F(Recording, ClosingTheWindowCompletesTheFile)
 }
 
 // Stop or close right after Record, before the new pump thread may have run: each waits for
-// that pump, which ends without touching what they release, and the file is complete.
+// that pump, which ends without touching what they release. The file is complete, or, when
+// no sound came in the moment the take lasted, there is none (and Stop says so).
 TEST_F(Recording, StopOrCloseAtOnceAfterRecordWaitForThePump)
 {
     for (int round = 0; round < 3; ++round) {
@@ -377,9 +378,16 @@ TEST_F(Recording, StopOrCloseAtOnceAfterRecordWaitForThePump)
             ASSERT_TRUE(window.Close());
         }
         for (const std::wstring& path : {stopped, closed}) {
+            if (!TempFolder::Exists(path))
+                continue;
             const std::string bytes = TempFolder::Contents(path);
             EXPECT_TRUE(bytes.size() > 40 && bytes.compare(36, 4, "Info") == 0) << "no complete file";
         }
+        const std::wstring noSound = L"这次录音没有录到任何声音,请检查麦克风。\n文件 " + stopped +
+                                     L" 没有写入,保持录音前的样子。";
+        for (const std::wstring& text : m_boxes.Texts())
+            EXPECT_EQ(text, noSound);
+        EXPECT_EQ(m_boxes.Texts().empty(), TempFolder::Exists(stopped));
+        m_boxes.Clear();
     }
-    EXPECT_TRUE(m_boxes.Texts().empty());
 }
