@@ -73,7 +73,7 @@ TEST(CaptureTimeEstimator, PlacesEachBufferWhereItWasCaptured)
 // more than the threshold is set back at once, to the buffer's arrival.
 TEST(CaptureTimeEstimator, ACourseAheadOfTheArrivalsIsSetBackAtOnce)
 {
-    const long frames = 1000;
+    const long frames = 4000;
     CaptureTimeEstimator estimator(kDeviceRate, 0.0, kThreshold);
     EXPECT_EQ(estimator.Place(1.0, frames), kDeviceRate - frames);
     // Arrived early against the course by less than the threshold: jitter.
