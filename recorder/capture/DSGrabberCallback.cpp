@@ -15,7 +15,7 @@ const double kStallSeconds = 0.150;
 // The most a buffer's arrival hands to the ring at once, and the pause between two such
 // parts at Stop: the pump empties the ring far faster.
 const size_t kRingPartBytes = DSGrabberCallback::kRingBufferSize / 4;
-const DWORD kRingPartPauseMs = 20;
+const DWORD kRingPartPauseMs = 10;
 // How often Stop looks again whether the device has stalled while it waits.
 const std::chrono::milliseconds kStallCheck(10);
 
