@@ -37,7 +37,7 @@ TEST(CaptureTimeEstimator, PlacesEachBufferWhereItWasCaptured)
         int misplaced;
     } cases[] = {
         {"on time", Behaviour(0, 1, DeviceBehaviour::kNone, 0, 0, 0.010), 5, 0.015, 0, 0},
-        {"jitter up to 30 ms", Behaviour(0, 1, DeviceBehaviour::kNone, 0, 0, 0.030), 5, 0.035, 0, 0},
+        {"jitter up to 50 ms", Behaviour(0, 1, DeviceBehaviour::kNone, 0, 0, 0.050), 5, 0.055, 0, 0},
         {"started 80 ms late", Behaviour(0.080, 1, DeviceBehaviour::kNone, 0, 0, 0.010), 5, 0.015, 0, 0},
         {"held up 100 ms, nothing lost", Behaviour(0, 1, DeviceBehaviour::kHeldUp, 1.0, 1.1, 0.010), 5, 0.015, 0, 0},
         {"held up 250 ms, nothing lost", Behaviour(0, 1, DeviceBehaviour::kHeldUp, 1.0, 1.25, 0.010), 5, 0.015, 0, 0},
