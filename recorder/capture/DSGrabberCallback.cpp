@@ -5,7 +5,8 @@
 
 namespace {
 
-// Least seconds from the capture of a buffer's last frame to its arrival at the grabber.
+// Least seconds from the capture of a buffer's last frame to its arrival at the grabber: a
+// driver hands over whole packets of 10 ms or more, some time after their last frame.
 const double kCaptureLatency = 0.020;
 // Arrivals that part from the course by more than this are a loss, a stall or a drift; less
 // is the jitter of threads on a busy machine.

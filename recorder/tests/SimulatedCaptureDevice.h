@@ -9,7 +9,8 @@
 
 const long kDeviceRate = 44100;
 const long kDeviceBufferFrames = 1323;
-// From the capture of a buffer's last frame to its arrival, before jitter.
+// From the capture of a buffer's last frame to its arrival, before jitter: the least the
+// recorder allows for.
 const double kDeviceLatency = 0.020;
 
 struct DeviceBehaviour {
