@@ -71,7 +71,7 @@ private:
 };
 
 // Stretches of the file where a tone is missing: runs of 10 ms windows in which its amplitude
-// stays under a tenth of its median over the file, as seconds from the file's start.
+// stays under a tenth of its strongest, as seconds from the file's start.
 struct Span {
     double begin;
     double end;
@@ -84,9 +84,7 @@ std::vector<Span> ToneGaps(const std::vector<short>& mono, double frequency)
     std::vector<double> levels;
     for (size_t at = 0; at + window <= mono.size(); at += window)
         levels.push_back(ToneAmplitude(mono, at, window, frequency));
-    std::vector<double> sorted = levels;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double quiet = sorted.empty() ? 0 : sorted[sorted.size() / 2] / 10;
+    const double quiet = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end()) / 10;
     std::vector<Span> gaps;
     const double seconds = window / 44100.0;
     for (size_t n = 0; n < levels.size(); ++n) {
@@ -234,4 +232,42 @@ TEST_F(FalteringMicrophone, FramesLostByTheCaptureFilterMoveNeitherThePauseNorTh
     EXPECT_LE(pauseKept, kCutTolerance);
     EXPECT_GE(resumeKept, ended.sent - resume.returned - kCutTolerance);
     EXPECT_LE(resumeKept, ended.returned + kRenderBlock - resume.sent + kCutTolerance);
+}
+
+// Stop while the microphone delivers nothing: Stop does not wait for sound that will not
+// come, and the take lasts up to its click, silent from the stall on.
+TEST_F(FalteringMicrophone, StopDuringAStallEndsTheTakeAtItsClickInSilence)
+{
+    RecordingWindow window;
+    const std::wstring path = m_folder / L"stopped-stalled.mp3";
+    window.TypePath(path);
+    const Moment record = Timed([&] { window.Record(); });
+    ASSERT_EQ(window.State(), 0x06);
+    window.Keep(1.0);
+    Moment suspended, stop;
+    {
+        SuspendedMicrophone stall;
+        suspended = stall.SuspendedAt();
+        window.Keep(1.0);
+        stop = Timed([&] { window.Stop(); });
+    }
+    EXPECT_EQ(window.State(), 0x10);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
+    ASSERT_TRUE(file.decoded) << file.log;
+    const std::vector<Span> gaps = ToneGaps(file.mono, kMicrophoneTone);
+    std::cout << "take " << file.Seconds() << " s against " << stop.sent - record.returned << " to "
+              << stop.returned - record.sent << " s between the clicks, suspended " << suspended.sent - record.sent
+              << " to " << suspended.returned - record.sent << " s after Record; ";
+    if (!gaps.empty())
+        std::cout << "its last silence from " << gaps.back().begin << " to " << gaps.back().end << " s";
+    std::cout << "\n";
+
+    EXPECT_GE(file.Seconds(), stop.sent - record.returned - kLengthTolerance);
+    EXPECT_LE(file.Seconds(), stop.returned - record.sent + kLengthTolerance);
+    ASSERT_FALSE(gaps.empty()) << "no silence in the take";
+    // Silent from the stall to the end, give or take an MP3 frame's decoding at the end.
+    EXPECT_NEAR(gaps.back().end, file.Seconds(), 0.030);
+    EXPECT_NEAR(gaps.back().Length(), stop.sent - suspended.returned, kLengthTolerance);
 }
