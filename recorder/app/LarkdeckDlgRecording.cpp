@@ -154,8 +154,8 @@ void KeepCapture(DSCaptureSession* session, bool keeping)
         session->GetRecordingGraph()->GetGrabberCallback().SetKeeping(keeping);
 }
 
-// The take's clock starts as its graph is run: what the graph delivers stands for the time
-// since then.
+// The take's clock starts as its graph is run: what the graph delivers is laid on it where it
+// was captured, and Record, Pause and Stop cut at their clicks' moments on it.
 void StartTakeClock(DSCaptureSession* session)
 {
     const WAVEFORMATEX format = PcmWaveFormat(kRecordingFormat);
@@ -164,7 +164,7 @@ void StartTakeClock(DSCaptureSession* session)
 }
 
 // Keeps running until the graph has delivered what its devices captured up to now (up to the
-// pause of a paused take), and keeps nothing captured later.
+// pause of a paused take), or until they have stalled, and keeps nothing captured later.
 void CatchUpWithTheClick(DSCaptureSession* session)
 {
     if (session && session->GetRecordingGraph())

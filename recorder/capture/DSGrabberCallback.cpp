@@ -1,36 +1,58 @@
 #include "DSGrabberCallback.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
-const DWORD kSpinCount = 2000;
+// Least seconds from the capture of a buffer's last frame to its arrival at the grabber: a
+// driver hands over whole packets of 10 ms or more, some time after their last frame.
+const double kCaptureLatency = 0.020;
+// Arrivals that part from the course by more than this are a loss, a stall or a drift; less
+// is the jitter of threads on a busy machine.
+const double kJumpThreshold = 0.060;
+// Nothing arrived for this long, a few capture buffers' time: the device has stalled.
+const double kStallSeconds = 0.150;
+// The most a buffer's arrival hands to the ring at once, and the pause between two such
+// parts at Stop: the pump empties the ring far faster.
+const size_t kRingPartBytes = DSGrabberCallback::kRingBufferSize / 4;
+const DWORD kRingPartPauseMs = 10;
+// How often Stop looks again whether the device has stalled while it waits.
+const std::chrono::milliseconds kStallCheck(10);
 
 } // namespace
 
-DSGrabberCallback::DSGrabberCallback()
-    : m_pQueueBuffer(nullptr),
+double DSGrabberCallback::PerformanceCounterSeconds()
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+DSGrabberCallback::DSGrabberCallback(Clock clock)
+    : m_clock(std::move(clock)),
+      m_pQueueBuffer(new CQueueBuffer(kRingBufferSize)),
       m_bKeeping(true),
-      m_clockStart(),
+      m_clockStart(0),
       m_bytesPerSecond(0),
       m_blockAlign(1),
-      m_delivered(0)
+      m_estimator(1, kCaptureLatency, kJumpThreshold),
+      m_lastArrival(0),
+      m_laid(0),
+      m_queueRead(0)
 {
-    InitializeCriticalSectionAndSpinCount(&m_csCallback, kSpinCount);
-    InitializeConditionVariable(&m_limitReached);
-    m_pQueueBuffer = new CQueueBuffer(kRingBufferSize);
 }
 
 DSGrabberCallback::~DSGrabberCallback()
 {
     delete m_pQueueBuffer;
     m_pQueueBuffer = nullptr;
-    DeleteCriticalSection(&m_csCallback);
 }
 
 void DSGrabberCallback::SetKeeping(bool keeping)
 {
-    EnterCriticalSection(&m_csCallback);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_bKeeping = keeping;
     if (m_bytesPerSecond > 0) {
         const LONGLONG position = ClockPosition();
@@ -40,55 +62,81 @@ void DSGrabberCallback::SetKeeping(bool keeping)
         else if (keeping && !open)
             m_stretches.push_back(Stretch{position, kOpen});
     }
-    LeaveCriticalSection(&m_csCallback);
 }
 
 LONGLONG DSGrabberCallback::ClockPosition() const
 {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    const double seconds = static_cast<double>(now.QuadPart - m_clockStart.QuadPart) / frequency.QuadPart;
-    const LONGLONG bytes = static_cast<LONGLONG>(seconds * m_bytesPerSecond);
+    const LONGLONG bytes = static_cast<LONGLONG>((m_clock() - m_clockStart) * m_bytesPerSecond);
     return bytes - bytes % m_blockAlign;
+}
+
+double DSGrabberCallback::SinceLastArrival() const
+{
+    return m_clock() - m_clockStart - m_lastArrival;
 }
 
 void DSGrabberCallback::StartClock(DWORD bytesPerSecond, WORD blockAlign)
 {
-    EnterCriticalSection(&m_csCallback);
-    QueryPerformanceCounter(&m_clockStart);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_clockStart = m_clock();
     m_bytesPerSecond = bytesPerSecond;
     m_blockAlign = blockAlign ? blockAlign : 1;
-    m_delivered = 0;
+    m_estimator = CaptureTimeEstimator(static_cast<long>(bytesPerSecond / m_blockAlign), kCaptureLatency,
+                                       kJumpThreshold);
+    m_lastArrival = 0;
+    m_laid = 0;
     m_stretches.clear();
     if (m_bKeeping)
         m_stretches.push_back(Stretch{0, kOpen});
-    LeaveCriticalSection(&m_csCallback);
+    m_queue.clear();
+    m_queueRead = 0;
 }
 
 bool DSGrabberCallback::KeepUntilNow(DWORD timeoutMs)
 {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    EnterCriticalSection(&m_csCallback);
-    LONGLONG limit = 0;
-    if (m_bytesPerSecond > 0 && !m_stretches.empty()) {
-        Stretch& last = m_stretches.back();
-        if (last.until == kOpen)
-            last.until = std::max(last.from, ClockPosition());
-        limit = last.until;
-    }
-    // Woken by BufferCB at each delivery, and bounded by the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool reached = true;
-    while (m_delivered < limit) {
-        const ULONGLONG tick = GetTickCount64();
-        if (tick >= deadline || !SleepConditionVariableCS(&m_limitReached, &m_csCallback,
-                                                          static_cast<DWORD>(deadline - tick))) {
-            reached = m_delivered >= limit;
-            break;
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        LONGLONG limit = 0;
+        if (m_bytesPerSecond > 0 && !m_stretches.empty()) {
+            Stretch& last = m_stretches.back();
+            if (last.until == kOpen)
+                last.until = std::max(last.from, ClockPosition());
+            limit = last.until;
         }
+        // Woken by BufferCB at each delivery, and bounded by the deadline.
+        while (m_laid < limit && SinceLastArrival() < kStallSeconds) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                break;
+            m_laidChanged.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, kStallCheck));
+        }
+        reached = m_laid >= limit;
+        if (!reached)
+            Lay(nullptr, limit, 0);
     }
-    LeaveCriticalSection(&m_csCallback);
+    // The whole take goes to the ring, by parts; nothing more is kept meanwhile, so this ends.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            MoveToRing(kRingPartBytes);
+            if (m_queueRead == m_queue.size())
+                break;
+        }
+        Sleep(kRingPartPauseMs);
+    }
     return reached;
+}
+
+void DSGrabberCallback::Lay(const BYTE* buffer, LONGLONG position, LONGLONG length)
+{
+    if (position > m_laid)
+        KeepStretches(nullptr, m_laid, position - m_laid);
+    const LONGLONG from = std::max(position, m_laid);
+    if (buffer && position + length > from)
+        KeepStretches(buffer + (from - position), from, position + length - from);
+    m_laid = std::max(m_laid, position + length);
 }
 
 void DSGrabberCallback::KeepStretches(const BYTE* buffer, LONGLONG position, LONGLONG length)
@@ -96,8 +144,24 @@ void DSGrabberCallback::KeepStretches(const BYTE* buffer, LONGLONG position, LON
     for (const Stretch& stretch : m_stretches) {
         const LONGLONG from = std::max(position, stretch.from);
         const LONGLONG until = stretch.until == kOpen ? position + length : std::min(position + length, stretch.until);
-        if (until > from)
-            m_pQueueBuffer->Write(buffer + (from - position), static_cast<int>(until - from));
+        if (until <= from)
+            continue;
+        if (buffer)
+            m_queue.insert(m_queue.end(), buffer + (from - position), buffer + (until - position));
+        else
+            m_queue.insert(m_queue.end(), static_cast<size_t>(until - from), BYTE(0));
+    }
+}
+
+void DSGrabberCallback::MoveToRing(size_t count)
+{
+    const size_t part = std::min(count, m_queue.size() - m_queueRead);
+    if (part > 0)
+        m_pQueueBuffer->Write(m_queue.data() + m_queueRead, static_cast<int>(part));
+    m_queueRead += part;
+    if (m_queueRead == m_queue.size()) {
+        m_queue.clear();
+        m_queueRead = 0;
     }
 }
 
@@ -132,17 +196,18 @@ STDMETHODIMP DSGrabberCallback::BufferCB(double, BYTE* buffer, long length)
 {
     if (!buffer)
         return E_POINTER;
-    EnterCriticalSection(&m_csCallback);
-    const LONGLONG position = m_delivered;
-    if (length > 0)
-        m_delivered += length;
+    std::lock_guard<std::mutex> lock(m_lock);
     if (m_bytesPerSecond > 0) {
-        if (m_pQueueBuffer && length > 0)
-            KeepStretches(buffer, position, length);
-        WakeAllConditionVariable(&m_limitReached);
-    } else if (m_bKeeping && m_pQueueBuffer && length > 0) {
+        const LONGLONG frames = length > 0 ? length / m_blockAlign : 0;
+        if (frames > 0) {
+            m_lastArrival = m_clock() - m_clockStart;
+            const LONGLONG position = m_estimator.Place(m_lastArrival, frames) * m_blockAlign;
+            Lay(buffer, position, frames * m_blockAlign);
+            MoveToRing(kRingPartBytes);
+            m_laidChanged.notify_all();
+        }
+    } else if (m_bKeeping && length > 0) {
         m_pQueueBuffer->Write(buffer, static_cast<int>(length));
     }
-    LeaveCriticalSection(&m_csCallback);
     return S_OK;
 }

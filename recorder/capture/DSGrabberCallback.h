@@ -1,13 +1,18 @@
 #pragma once
-// The Sample Grabber's buffer callback of a capture graph: appends every buffer of mixed PCM
-// to the graph's ring buffer, on the streaming thread that delivers it.
+// The Sample Grabber's buffer callback of a capture graph: lays every buffer of mixed PCM on
+// the take's clock and appends what falls within the take to the graph's ring buffer, on the
+// streaming thread that delivers it.
 // Lives by value inside its graph, which releases the Sample Grabber (the only other holder
 // of a pointer to it) before destroying it, so it counts no references.
 
 #include <windows.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <vector>
 
+#include "CaptureTimeEstimator.h"
 #include "QueueBuffer.h"
 #include <SampleGrabber.h>
 
@@ -16,7 +21,10 @@ public:
     // Size of the ring buffer: a little more than one of the mixer's one-second buffers.
     static const int kRingBufferSize = 200000;
 
-    DSGrabberCallback();
+    // Seconds on a monotonic clock: the performance counter, or a test's own.
+    using Clock = std::function<double()>;
+
+    explicit DSGrabberCallback(Clock clock = PerformanceCounterSeconds);
     ~DSGrabberCallback();
     DSGrabberCallback(const DSGrabberCallback&) = delete;
     DSGrabberCallback& operator=(const DSGrabberCallback&) = delete;
@@ -27,32 +35,33 @@ public:
     STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
     STDMETHODIMP BufferCB(double sampleTime, BYTE* buffer, long length) override;
 
-    // While not keeping, what the devices capture is dropped. Keeping at first. Set under the
-    // callback lock. Once the take's clock runs, the call marks its moment on that clock: what
-    // was captured before a pause is still kept when it comes later, and what was captured
-    // during the pause is dropped when it comes after the resume. Without the clock, the
-    // buffers handed over while not keeping are dropped: once SetKeeping(false) has returned,
-    // nothing more reaches the ring.
+    // While not keeping, what the devices capture is dropped. Keeping at first. Once the
+    // take's clock runs, the call marks its moment on that clock: what was captured before a
+    // pause is still kept when it comes later, and what was captured during the pause is
+    // dropped when it comes after the resume. Without the clock, the buffers handed over while
+    // not keeping are dropped: once SetKeeping(false) has returned, nothing more reaches the
+    // ring.
     void SetKeeping(bool keeping);
 
-    // The take's clock: from this call on, what the graph delivers is counted, its bytes
-    // standing for the time since the call at bytesPerSecond. Called as the graph is run.
+    // The take's clock starts now: from this call on, each buffer the graph delivers is laid
+    // where its frames were captured on that clock, judged from its arrival, and a span in
+    // which the graph delivered nothing is laid as silence. Called as the graph is run.
     void StartClock(DWORD bytesPerSecond, WORD blockAlign);
-    // Keeps what the graph delivers up to the present moment of the take's clock, or up to
-    // the pause when not keeping, and drops what was captured later; then waits until the
-    // graph has delivered up to that moment, at most timeoutMs. False when it had not by then
-    // (what came keeps the take).
+    // Ends the kept stretch at the present moment of the take's clock, or keeps the pause when
+    // not keeping, and drops what was captured later; then waits until the graph has delivered
+    // what was captured up to that moment, at most timeoutMs, and less once nothing has
+    // arrived for a few buffers' time (a device that stalled). False when it had not by then:
+    // silence takes the rest of the stretch, so the take still lasts up to its moment.
     bool KeepUntilNow(DWORD timeoutMs);
 
     // The ring buffer the encoder pump reads.
     CQueueBuffer* GetQueueBuffer() const { return m_pQueueBuffer; }
 
+    static double PerformanceCounterSeconds();
+
 private:
-    CRITICAL_SECTION m_csCallback;
-    CQueueBuffer* m_pQueueBuffer;
-    bool m_bKeeping;
-    // A stretch of the take's delivered stream that is kept: from a Record to the next Pause
-    // or Stop, as positions in bytes; kOpen while it has no end yet.
+    // A stretch of the take's clock that is kept: from a Record to the next Pause or Stop, as
+    // byte positions; kOpen while it has no end yet.
     struct Stretch {
         LONGLONG from;
         LONGLONG until;
@@ -61,16 +70,35 @@ private:
 
     // The byte position of the present moment on the take's clock, at a whole frame.
     LONGLONG ClockPosition() const;
-    // Writes the part of a delivery at `position` that lies within a kept stretch.
+    // Lays a buffer whose first byte was captured at `position` after what was laid before:
+    // silence over a span nothing was delivered for, and none of it twice.
+    void Lay(const BYTE* buffer, LONGLONG position, LONGLONG length);
+    // Queues for the ring the part of a span at `position` that lies within a kept stretch:
+    // the buffer's bytes, or silence when there is no buffer.
     void KeepStretches(const BYTE* buffer, LONGLONG position, LONGLONG length);
+    // Moves up to `count` bytes of the queue into the ring.
+    void MoveToRing(size_t count);
+    // Seconds since the last buffer arrived, or since the clock started when none has.
+    double SinceLastArrival() const;
 
-    // The take's clock, all under the callback lock: its start (performance counter), the
-    // bytes delivered since, the kept stretches, and the signal that the delivered count has
-    // reached the end of the last one.
-    LARGE_INTEGER m_clockStart;
+    const Clock m_clock;
+    // All below under m_lock; Stop waits on m_laidChanged for the graph to deliver.
+    std::mutex m_lock;
+    std::condition_variable m_laidChanged;
+    CQueueBuffer* m_pQueueBuffer;
+    bool m_bKeeping;
+    // The take's clock: its start (seconds of m_clock), its rate, and the estimator that
+    // places the delivered buffers on it.
+    double m_clockStart;
     DWORD m_bytesPerSecond;
     WORD m_blockAlign;
-    LONGLONG m_delivered;
+    CaptureTimeEstimator m_estimator;
+    double m_lastArrival;
+    // The position up to which the take's clock has been laid, and the kept stretches.
+    LONGLONG m_laid;
     std::vector<Stretch> m_stretches;
-    CONDITION_VARIABLE m_limitReached;
+    // What was kept and has not reached the ring yet, from m_queueRead on: a long silence
+    // goes in by parts, which the pump empties as they come, so the ring never overflows.
+    std::vector<BYTE> m_queue;
+    size_t m_queueRead;
 };

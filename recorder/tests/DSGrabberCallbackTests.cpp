@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <strmif.h>
 
 #include "DSGrabberCallback.h"
+#include "SimulatedCaptureDevice.h"
 #include "TraceRecorder.h"
 
 namespace {
@@ -104,201 +107,216 @@ TEST(DSGrabberCallback, BuffersHandedOverWhileNotKeepingAreDropped)
     EXPECT_EQ(out, kept);
 }
 
-double Seconds()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 const DWORD kBytesPerSecond = 176400;
 const WORD kFrameBytes = 4;
 // One capture buffer: 1323 frames.
-const size_t kBufferBytes = 5292;
+const double kBufferSeconds = kDeviceBufferFrames / static_cast<double>(kDeviceRate);
 
-// The bytes of the ring, oldest first.
-std::vector<BYTE> Drain(DSGrabberCallback& callback)
+// The take's clock of a test: seconds set by the test, read by the callback.
+class ScriptedClock {
+public:
+    DSGrabberCallback::Clock Function()
+    {
+        return [this] { return m_now.load(); };
+    }
+    void Set(double seconds) { m_now = seconds; }
+    double Now() const { return m_now; }
+
+private:
+    std::atomic<double> m_now{0};
+};
+
+// The frames of the ring, oldest first, as the pump takes them; a frame's label says when it
+// was captured, 0 is silence.
+void DrainFrames(DSGrabberCallback& callback, std::vector<uint32_t>& out)
 {
-    std::vector<BYTE> out(DSGrabberCallback::kRingBufferSize);
-    out.resize(static_cast<size_t>(callback.GetQueueBuffer()->Read(out.data(), static_cast<int>(out.size()))));
-    return out;
+    std::vector<BYTE> bytes(DSGrabberCallback::kRingBufferSize);
+    const int count = callback.GetQueueBuffer()->Read(bytes.data(), static_cast<int>(bytes.size()));
+    ASSERT_EQ(count % kFrameBytes, 0);
+    const size_t before = out.size();
+    out.resize(before + static_cast<size_t>(count) / kFrameBytes);
+    std::memcpy(out.data() + before, bytes.data(), static_cast<size_t>(count));
 }
 
-// Byte n of the delivered stream, whatever the buffer it came in.
-BYTE StreamByte(size_t n)
+void Deliver(DSGrabberCallback& callback, const DeviceBuffer& buffer)
 {
-    return static_cast<BYTE>(n * 7 + n / 251);
-}
-
-void Deliver(DSGrabberCallback& callback, size_t from, size_t count)
-{
-    std::vector<BYTE> pcm(count);
-    for (size_t n = 0; n < count; ++n)
-        pcm[n] = StreamByte(from + n);
-    ASSERT_EQ(callback.BufferCB(0.0, pcm.data(), static_cast<long>(count)), S_OK);
-}
-
-// The ring holds the stream from its first byte up to a moment of the take's clock that lay
-// between `earliest` and `latest` seconds after its start, cut at a whole frame.
-void ExpectStreamUpTo(const std::vector<BYTE>& kept, double earliest, double latest)
-{
-    EXPECT_EQ(kept.size() % kFrameBytes, 0u);
-    EXPECT_GE(static_cast<double>(kept.size()), earliest * kBytesPerSecond - kFrameBytes);
-    EXPECT_LE(static_cast<double>(kept.size()), latest * kBytesPerSecond);
-    for (size_t n = 0; n < kept.size(); ++n)
-        ASSERT_EQ(kept[n], StreamByte(n)) << "byte " << n;
-}
-
-// Stop: what the graph delivers is kept up to the moment of the click by the take's clock,
-// and what it delivers later is dropped. A new take's clock keeps everything again.
-TEST(DSGrabberCallback, KeepsWhatWasDeliveredUpToTheMomentOfTheStopAndNoMore)
-{
-    DSGrabberCallback callback;
-    const double beforeStart = Seconds();
-    callback.StartClock(kBytesPerSecond, kFrameBytes);
-    const double afterStart = Seconds();
-    Sleep(100);
-    const double beforeStop = Seconds();
-    // Nothing delivered yet: a wait without time gives up at once.
-    EXPECT_FALSE(callback.KeepUntilNow(0));
-    const double afterStop = Seconds();
-
-    // Buffers past the moment, whatever it was on a slow machine; within the ring's size.
-    const size_t past = static_cast<size_t>((afterStop - beforeStart) * kBytesPerSecond) + 2 * kBufferBytes;
-    ASSERT_LT(past, static_cast<size_t>(DSGrabberCallback::kRingBufferSize)) << "the machine stalled";
-    for (size_t at = 0; at < past; at += kBufferBytes)
-        Deliver(callback, at, kBufferBytes);
-    EXPECT_TRUE(callback.KeepUntilNow(0));
-    ExpectStreamUpTo(Drain(callback), beforeStop - afterStart, afterStop - beforeStart);
-
-    callback.StartClock(kBytesPerSecond, kFrameBytes);
-    Deliver(callback, 0, kBufferBytes);
-    EXPECT_EQ(Drain(callback).size(), kBufferBytes);
-}
-
-// Stop while the capture is still under way: the wait ends once the graph, delivering a
-// tenth of a second behind the clock, has caught up with the moment of the click.
-TEST(DSGrabberCallback, StopWaitsUntilTheGraphHasDeliveredUpToItsMoment)
-{
-    DSGrabberCallback callback;
-    const double beforeStart = Seconds();
-    callback.StartClock(kBytesPerSecond, kFrameBytes);
-    const double afterStart = Seconds();
-    const double latency = 0.1;
-    std::atomic<bool> ending(false);
-    std::atomic<size_t> delivered(0);
-    HANDLE underWay = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread graph([&] {
-        // Bounded: it ends when told, or after ten seconds by the clock.
-        while (!ending && Seconds() - afterStart < 10) {
-            const size_t at = delivered;
-            if ((Seconds() - afterStart - latency) * kBytesPerSecond >= at + kBufferBytes) {
-                // Counted before it is handed over: Stop may return as soon as the callback
-                // has it, and what Stop kept must never exceed this count.
-                delivered = at + kBufferBytes;
-                Deliver(callback, at, kBufferBytes);
-                SetEvent(underWay);
-            }
-            Sleep(1);
-        }
-    });
-    ASSERT_EQ(WaitForSingleObject(underWay, 10000), WAIT_OBJECT_0);
-    const double beforeStop = Seconds();
-    const bool caughtUp = callback.KeepUntilNow(10000);
-    const size_t deliveredThen = delivered;
-    const double afterStop = Seconds();
-    ending = true;
-    graph.join();
-    CloseHandle(underWay);
-
-    EXPECT_TRUE(caughtUp);
-    const std::vector<BYTE> kept = Drain(callback);
-    EXPECT_GE(deliveredThen, kept.size());
-    ExpectStreamUpTo(kept, beforeStop - afterStart, afterStop - beforeStart);
-}
-
-// A graph that delivers nothing more does not hold Stop past its bound.
-TEST(DSGrabberCallback, StopGivesUpOnAGraphThatDeliversNothing)
-{
-    DSGrabberCallback callback;
-    callback.StartClock(kBytesPerSecond, kFrameBytes);
-    Deliver(callback, 0, kBufferBytes);
-    Sleep(100);
-    const double before = Seconds();
-    EXPECT_FALSE(callback.KeepUntilNow(200));
-    EXPECT_GE(Seconds() - before, 0.15);
-    EXPECT_EQ(Drain(callback).size(), kBufferBytes);
-}
-
-// Frames numbered in their first bytes, as a stream the graph delivers.
-void DeliverFrames(DSGrabberCallback& callback, uint32_t from, uint32_t count)
-{
-    std::vector<uint32_t> frames(count);
-    for (uint32_t n = 0; n < count; ++n)
-        frames[n] = from + n;
-    ASSERT_EQ(callback.BufferCB(0.0, reinterpret_cast<BYTE*>(frames.data()), static_cast<long>(count * kFrameBytes)),
+    std::vector<uint32_t> frames = buffer.frames;
+    ASSERT_EQ(callback.BufferCB(0.0, reinterpret_cast<BYTE*>(frames.data()),
+                                static_cast<long>(frames.size() * kFrameBytes)),
               S_OK);
 }
 
-// The frame of the take's clock at the given seconds after its start.
-double FrameAt(double seconds)
+// A take recorded from a simulated device: Record at 0, Pause at 1.0 s, Record again at
+// 1.5 s, Stop at 2.5 s; the ideal take is [0, 1.0) and [1.5, 2.5) of the take's clock, 2 s.
+struct Take {
+    std::vector<uint32_t> frames;
+    bool caughtUp = false;
+};
+
+Take RecordTake(const DeviceBehaviour& device)
 {
-    return seconds * kBytesPerSecond / kFrameBytes;
+    ScriptedClock clock;
+    DSGrabberCallback callback(clock.Function());
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    const struct {
+        double at;
+        bool keeping;
+    } clicks[] = {{1.0, false}, {1.5, true}};
+    const double stopAt = 2.5;
+    Take take;
+    size_t click = 0;
+    bool stopped = false;
+    for (const DeviceBuffer& buffer : SimulateDevice(device, 3.0)) {
+        for (; click < 2 && clicks[click].at <= buffer.arrival; ++click) {
+            clock.Set(clicks[click].at);
+            callback.SetKeeping(clicks[click].keeping);
+        }
+        if (!stopped && buffer.arrival >= stopAt) {
+            // Stop comes while what was captured before it is still on its way: the rest of
+            // it is delivered while Stop waits.
+            stopped = true;
+            clock.Set(stopAt);
+            std::thread stop([&] { take.caughtUp = callback.KeepUntilNow(5000); });
+            std::vector<DeviceBuffer> rest;
+            for (const DeviceBuffer& later : SimulateDevice(device, 3.0))
+                if (later.arrival >= stopAt && later.arrival < stopAt + 0.2)
+                    rest.push_back(later);
+            for (const DeviceBuffer& later : rest) {
+                Sleep(2);
+                clock.Set(later.arrival);
+                Deliver(callback, later);
+                DrainFrames(callback, take.frames);
+            }
+            stop.join();
+            DrainFrames(callback, take.frames);
+            break;
+        }
+        clock.Set(buffer.arrival);
+        Deliver(callback, buffer);
+        DrainFrames(callback, take.frames);
+    }
+    return take;
 }
 
-// A pause, then a resume, then Stop, each click done before the graph has delivered what was
-// captured up to it (as a capture under way in its devices does): the ring holds the frames
-// captured up to the pause and from the resume to the Stop, each whole, by the take's clock.
-TEST(DSGrabberCallback, APauseKeepsWhatWasCapturedBeforeItsClickAndNothingOfThePause)
+// Every frame of the take lies where it belongs on the take's clock, and its silence where
+// the device delivered nothing, within one capture buffer; but the buffer a device was filling
+// when it stalled holds frames from both sides of the stall, and those after it lie before it.
+TEST(DSGrabberCallback, ATakeFromAFalteringDeviceKeepsItsPlaceInTime)
 {
-    struct Moment {
-        double before;
-        double after;
+    const double tolerance = kBufferSeconds;
+    DeviceBehaviour late;
+    late.start = 0.080;
+    DeviceBehaviour lost;
+    lost.gap = DeviceBehaviour::kLoss;
+    lost.gapFrom = 0.5;
+    lost.gapUntil = 0.7;
+    DeviceBehaviour stalled;
+    stalled.gap = DeviceBehaviour::kStall;
+    stalled.gapFrom = 0.3;
+    stalled.gapUntil = 2.3;
+    DeviceBehaviour fast;
+    fast.pace = 1.005;
+    DeviceBehaviour slow;
+    slow.pace = 0.995;
+    const struct {
+        const char* name;
+        DeviceBehaviour device;
+        // Where the device delivered nothing, on the take's clock.
+        double silentFrom;
+        double silentUntil;
+        long straddling;
+    } cases[] = {
+        {"on time", DeviceBehaviour(), 0, 0, 0},
+        {"started 80 ms late", late, 0, 0.080, 0},
+        {"200 ms lost at 0.5 s", lost, 0.5, 0.7, 0},
+        {"stalled 2 s at 0.3 s", stalled, 0.3, 2.3, kDeviceBufferFrames},
+        {"0.5 % fast", fast, 0, 0, 0},
+        {"0.5 % slow", slow, 0, 0, 0},
     };
-    DSGrabberCallback callback;
-    const double start = Seconds();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Take take = RecordTake(c.device);
+        EXPECT_TRUE(take.caughtUp || (c.silentFrom < 2.5 && c.silentUntil > 2.5));
+        const double length = take.frames.size() / static_cast<double>(kDeviceRate);
+        EXPECT_NEAR(length, 2.0, tolerance);
+        long misplaced = 0;
+        double worst = 0;
+        for (size_t n = 0; n < take.frames.size(); ++n) {
+            const double inFile = n / static_cast<double>(kDeviceRate);
+            const double onClock = inFile < 1.0 ? inFile : inFile + 0.5;
+            if (take.frames[n] != 0) {
+                const double off = std::fabs(CapturedAt(take.frames[n]) - onClock);
+                worst = std::max(worst, off);
+                misplaced += off > tolerance;
+            } else {
+                misplaced += onClock < c.silentFrom - tolerance || onClock > c.silentUntil + tolerance;
+            }
+        }
+        EXPECT_LE(misplaced, c.straddling) << "worst sound " << 1000 * worst << " ms off its place";
+    }
+}
+
+// Stop on a device that has stalled waits no longer than a few buffers' time: the take lasts
+// up to the click, silence after the last delivery.
+TEST(DSGrabberCallback, StopOnAStalledDeviceFillsTheRestWithSilenceAtOnce)
+{
+    ScriptedClock clock;
+    DSGrabberCallback callback(clock.Function());
     callback.StartClock(kBytesPerSecond, kFrameBytes);
-    const double started = Seconds();
-    const auto click = [&](const std::function<void()>& action) {
-        Sleep(100);
-        const double before = Seconds();
-        action();
-        return Moment{before - started, Seconds() - start};
-    };
-    const Moment pause = click([&] { callback.SetKeeping(false); });
-    const Moment resume = click([&] { callback.SetKeeping(true); });
-    const Moment stop = click([&] { EXPECT_FALSE(callback.KeepUntilNow(0)); });
+    DeviceBehaviour device;
+    device.gap = DeviceBehaviour::kStall;
+    device.gapFrom = 0.5;
+    device.gapUntil = 10;
+    std::vector<uint32_t> frames;
+    for (const DeviceBuffer& buffer : SimulateDevice(device, 1.0)) {
+        clock.Set(buffer.arrival);
+        Deliver(callback, buffer);
+    }
+    clock.Set(1.0);
+    const DWORD before = GetTickCount();
+    EXPECT_FALSE(callback.KeepUntilNow(1000));
+    EXPECT_LT(GetTickCount() - before, 500u);
+    DrainFrames(callback, frames);
+    ASSERT_NEAR(frames.size() / static_cast<double>(kDeviceRate), 1.0, 1.0 / kDeviceRate);
+    for (size_t n = 0; n < frames.size(); ++n) {
+        const double inFile = n / static_cast<double>(kDeviceRate);
+        if (inFile < 0.5 - kBufferSeconds) {
+            ASSERT_NEAR(CapturedAt(frames[n]), inFile, kBufferSeconds) << "frame " << n;
+        } else if (inFile >= 0.5 + kBufferSeconds) {
+            ASSERT_EQ(frames[n], 0u) << "frame " << n;
+        }
+    }
+    // Nothing after the Stop is kept.
+    clock.Set(1.2);
+    Deliver(callback, SimulateDevice(DeviceBehaviour(), 1.2).back());
+    DrainFrames(callback, frames);
+    EXPECT_NEAR(frames.size() / static_cast<double>(kDeviceRate), 1.0, 1.0 / kDeviceRate);
+}
 
-    // Everything arrives late, in capture buffers, and beyond the Stop.
-    const uint32_t bufferFrames = kBufferBytes / kFrameBytes;
-    const uint32_t all = static_cast<uint32_t>(FrameAt(stop.after)) + 2 * bufferFrames;
-    ASSERT_LT(all * kFrameBytes, static_cast<uint32_t>(DSGrabberCallback::kRingBufferSize)) << "the machine stalled";
-    for (uint32_t at = 0; at < all; at += bufferFrames)
-        DeliverFrames(callback, at, bufferFrames);
-    EXPECT_TRUE(callback.KeepUntilNow(0));
-
-    const std::vector<BYTE> kept = Drain(callback);
-    ASSERT_EQ(kept.size() % kFrameBytes, 0u);
-    std::vector<uint32_t> frames(kept.size() / kFrameBytes);
-    std::memcpy(frames.data(), kept.data(), kept.size());
-    // Two runs of consecutive frames: the first from frame 0.
-    size_t join = 1;
-    while (join < frames.size() && frames[join] == frames[join - 1] + 1)
-        ++join;
-    ASSERT_LT(join, frames.size()) << "nothing of the pause was dropped";
-    EXPECT_EQ(frames.front(), 0u);
-    for (size_t n = join + 1; n < frames.size(); ++n)
-        ASSERT_EQ(frames[n], frames[n - 1] + 1) << "frame " << n;
-    const double pausedAt = frames[join - 1] + 1;
-    const double resumedAt = frames[join];
-    const double stoppedAt = frames.back() + 1;
-    EXPECT_GE(pausedAt, FrameAt(pause.before) - 1);
-    EXPECT_LE(pausedAt, FrameAt(pause.after) + 1);
-    EXPECT_GE(resumedAt, FrameAt(resume.before) - 1);
-    EXPECT_LE(resumedAt, FrameAt(resume.after) + 1);
-    EXPECT_GE(stoppedAt, FrameAt(stop.before) - 1);
-    EXPECT_LE(stoppedAt, FrameAt(stop.after) + 1);
+// A device that has not caught up with the click when Stop's bound runs out does not hold
+// Stop longer; the take still lasts up to the click.
+TEST(DSGrabberCallback, StopGivesUpAtItsBound)
+{
+    ScriptedClock clock;
+    DSGrabberCallback callback(clock.Function());
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    const std::vector<DeviceBuffer> buffers = SimulateDevice(DeviceBehaviour(), 0.5);
+    for (const DeviceBuffer& buffer : buffers) {
+        clock.Set(buffer.arrival);
+        Deliver(callback, buffer);
+    }
+    // A buffer has just arrived, so the device has not stalled; the take's clock stands still
+    // while Stop waits, so nothing more comes.
+    clock.Set(1.0);
+    Deliver(callback, buffers.back());
+    const DWORD before = GetTickCount();
+    EXPECT_FALSE(callback.KeepUntilNow(100));
+    const DWORD waited = GetTickCount() - before;
+    EXPECT_GE(waited, 90u);
+    EXPECT_LT(waited, 1000u);
+    std::vector<uint32_t> frames;
+    DrainFrames(callback, frames);
+    EXPECT_NEAR(frames.size() / static_cast<double>(kDeviceRate), 1.0, 1.0 / kDeviceRate);
 }
 
 } // namespace

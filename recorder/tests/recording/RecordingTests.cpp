@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -75,12 +76,30 @@ void ExpectClockLength(const RecordedFile& file, const TakeClock& clock)
     EXPECT_LE(file.Seconds(), clock.atMost + kClockTolerance);
 }
 
+// Where the microphone's sound begins: a take opens with silence for as long as its device
+// took to capture after the Record click, and a tone that steps in from silence shows in
+// every frequency of the window around the step.
+size_t SoundOnset(const RecordedFile& file)
+{
+    size_t n = 0;
+    while (n < file.mono.size() && std::abs(file.mono[n]) < 1000)
+        ++n;
+    return n;
+}
+
+// Places where the steady tone jumps in phase, from where it begins.
+int ToneBreaks(const RecordedFile& file)
+{
+    const size_t onset = SoundOnset(file);
+    return PhaseBreaks(file.mono, onset, file.mono.size() - onset, kMicrophoneTone);
+}
+
 // The recording holds the time by the clock, and the steady tone runs on without a lost or
 // added frame.
 void ExpectWholeTake(const RecordedFile& file, const RecordingWindow& window)
 {
     ExpectClockLength(file, TakeClock::Of(window));
-    EXPECT_EQ(PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone), 0);
+    EXPECT_EQ(ToneBreaks(file), 0);
 }
 
 void ExpectMp3Format(const RecordedFile& file)
@@ -176,7 +195,7 @@ TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
     const RecordedFile file = ReadRecordedFile(path, m_folder.Path());
     ASSERT_TRUE(file.decoded) << file.log;
     ExpectMp3Format(file);
-    const int breaks = PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone);
+    const int breaks = ToneBreaks(file);
     std::cout << "recorded " << window.RecordedAtLeast() << " to " << window.RecordedAtMost()
               << " s by the clock in three stretches; before the first "
               << "pause " << before.Seconds() << " s delivered, in all " << delivered.Seconds()
@@ -192,7 +211,7 @@ TEST_F(Recording, PausesKeepTheSoundBeforeAndAfterAndNothingOfThePauses)
 // Two takes in one window, as a user makes them: the first ends with a 1000 Hz tone added to
 // the microphone for its last second and taken away right after Stop, and a 2500 Hz tone plays
 // in the microphone between the takes. The second take holds nothing captured before its
-// Record click: neither tone in its first 100 ms. The first keeps its tone up to its Stop
+// Record click: neither tone in the first 100 ms of its sound. The first keeps its tone up to its Stop
 // click, and each holds the time between its clicks.
 TEST_F(Recording, ATakeHoldsNothingCapturedBeforeItsRecordClick)
 {
@@ -233,14 +252,17 @@ TEST_F(Recording, ATakeHoldsNothingCapturedBeforeItsRecordClick)
     ExpectMp3Format(two);
 
     const ToneSpan ending = FindToneSpan(one.mono, endTone);
+    // The first 100 ms of sound the take's device delivered.
+    const size_t onset = SoundOnset(two);
     const size_t opening = 4410;
-    const double microphone = ToneAmplitude(two.mono, 0, opening, kMicrophoneTone);
-    const double stale = ToneAmplitude(two.mono, 0, opening, endTone);
-    const double gap = ToneAmplitude(two.mono, 0, opening, gapTone);
+    const double microphone = ToneAmplitude(two.mono, onset, opening, kMicrophoneTone);
+    const double stale = ToneAmplitude(two.mono, onset, opening, endTone);
+    const double gap = ToneAmplitude(two.mono, onset, opening, gapTone);
     std::cout << "first take " << one.Seconds() << " s against " << firstClock.atLeast << " to "
               << firstClock.atMost << " s by the clock, its 1000 Hz tone from " << ending.begin << " to "
               << ending.end << " s; second take " << two.Seconds() << " s against " << secondClock.atLeast
-              << " to " << secondClock.atMost << " s, its first 100 ms: 440 Hz " << microphone << ", 1000 Hz "
+              << " to " << secondClock.atMost << " s, the first 100 ms of its sound (from " << onset / 44100.0
+              << " s): 440 Hz " << microphone << ", 1000 Hz "
               << stale << " (" << Decibels(stale, microphone) << " dB), 2500 Hz " << gap << " ("
               << Decibels(gap, microphone) << " dB)\n";
 
@@ -314,7 +336,7 @@ TEST_F(Recording, EveryTakeOfAWindowHoldsTheTimeBetweenItsClicks)
                   << clock.atMost << " s by the clock, "
                   << 1000 * (file.Seconds() - (clock.atLeast + clock.atMost) / 2) << " ms off the middle\n";
         ExpectClockLength(file, clock);
-        EXPECT_EQ(PhaseBreaks(file.mono, 0, file.mono.size(), kMicrophoneTone), 0);
+        EXPECT_EQ(ToneBreaks(file), 0);
     }
 }
 
