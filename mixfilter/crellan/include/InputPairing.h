@@ -11,10 +11,11 @@
 // together. When one input stays silent too long, the other's audio passes alone and only
 // its position moves; the silent input then owes that span, and when its late audio comes
 // in, the part that covers time already passed is dropped, so that the rest meets the other
-// input's audio of the same time. Late audio that comes no faster than the other input's
-// (its device lost those frames rather than held them back) is taken as current instead:
-// once the other input has waited for it as long as for a silent partner, the newest audio
-// of the two lines is taken to be of the same time.
+// input's audio of the same time. Only what a line brings faster than the other counts as
+// late: audio that comes no faster than the other input's (its device lost those frames, or
+// kept only the newest of them) is taken as current instead: once the other input has
+// waited for it as long as for a silent partner, the newest audio of the two lines is taken
+// to be of the same time.
 
 #include <cstddef>
 #include <deque>

@@ -67,9 +67,9 @@ InputPairing::Span InputPairing::Front(int input) const
             PartOfTimes(front.times, front.bytes.size(), front.offset, length)};
 }
 
-// A line that owes goes first: its late audio is dropped once it has all come in, or taken
-// as current once the other line has waited for it as long as for a silent partner. Then
-// the lines pair; a line left alone passes once its partner has ended, or has stayed silent
+// A line that owes goes first: its late audio is dropped once it has all come in, or its
+// audio is taken as current once the other line has waited for it (OwedStep). Then the
+// lines pair; a line left alone passes once its partner has ended, or has stayed silent
 // while the audio behind the line's oldest sample grew past the bound.
 InputPairing::Step InputPairing::NextStep(const Inputs& inputs) const
 {
@@ -93,16 +93,31 @@ InputPairing::Step InputPairing::NextStep(const Inputs& inputs) const
     return {Action::Wait, 0, 0, Level::Half};
 }
 
+// What the line holds beyond the other (its surplus) came faster than real time and is late;
+// each line may run one of its buffers ahead of the other without being faster. All it owes
+// has come once the surplus covers it; a drop takes as much from both, so once begun it goes
+// on to the end. A line that comes no faster (its device lost frames) is taken as current
+// after the bound. So is one that came faster and then no more (its device kept only the
+// newest of what it held): a device still catching up at twice real time or more would lead
+// the other by more than the other has waited past the bound.
 InputPairing::Step InputPairing::OwedStep(int line, const Inputs& inputs) const
 {
     const unsigned long long owed = Owed(line);
-    if (m_queued[line] >= owed) {
+    const int other = 1 - line;
+    const unsigned long long surplus =
+        m_queued[line] > m_queued[other] ? m_queued[line] - m_queued[other] : 0;
+    const unsigned long long allowance =
+        static_cast<unsigned long long>(inputs.bufferBytes[line]) + inputs.bufferBytes[other];
+    if (m_queued[line] >= owed && surplus + allowance >= owed) {
         const std::size_t length =
             static_cast<std::size_t>(std::min<unsigned long long>(Front(line).length, owed));
         return {Action::Drop, line, length, Level::Half};
     }
-    const int other = 1 - line;
-    if (!m_lines[other].empty() && Behind(other) >= PartnerBound(inputs, line))
+    if (m_lines[other].empty())
+        return {Action::Wait, 0, 0, Level::Half};
+    const std::size_t waited = Behind(other);
+    const std::size_t bound = PartnerBound(inputs, line);
+    if (waited >= bound && (surplus <= allowance || waited - bound >= surplus))
         return {Action::Realign, line, 0, Level::Half};
     return {Action::Wait, 0, 0, Level::Half};
 }

@@ -133,11 +133,13 @@ struct Running {
 
 // One input's device is held up: it delivers nothing for a while, then what it captured
 // meanwhile at `catchUp` times real time until it is current again; with `catchUp` 0 what it
-// captured meanwhile is lost, and it goes on with live audio.
+// captured meanwhile is lost, and it goes on with live audio. A device that kept only part
+// of it loses the oldest `lostMs` and catches up with the rest.
 struct Hold {
     int input;
     int heldMs;
     std::size_t catchUp;
+    int lostMs;
 };
 
 const int kHoldStartMs = 300;
@@ -160,7 +162,9 @@ void PlayHeldUp(Running& run, const Hold& hold)
                     next[input] = captured - 1;
                     due = 1;
                 } else {
-                    due = std::min(due, hold.catchUp);
+                    if (nowMs == kHoldStartMs + hold.heldMs + 10)
+                        next[input] += static_cast<std::size_t>(hold.lostMs / 10);
+                    due = std::min(captured - next[input], hold.catchUp);
                 }
             }
             for (; due > 0; --due, ++next[input])
@@ -173,9 +177,12 @@ void PlayHeldUp(Running& run, const Hold& hold)
 TEST_F(AudioCrellanTimeline, HeldUpInputLeavesNoLastingShift)
 {
     const Hold holds[] = {
-        {1, 400, 2},  {1, 400, 10}, {1, 520, 2},  {1, 520, 10}, {1, 600, 2},
-        {1, 600, 10}, {1, 800, 2},  {1, 800, 10}, {1, 1000, 2}, {1, 1000, 10},
-        {0, 600, 2},  {0, 1000, 10},
+        {1, 400, 2, 0},  {1, 400, 10, 0}, {1, 520, 2, 0},  {1, 520, 10, 0}, {1, 600, 2, 0},
+        {1, 600, 10, 0}, {1, 800, 2, 0},  {1, 800, 10, 0}, {1, 1000, 2, 0}, {1, 1000, 10, 0},
+        {0, 600, 2, 0},  {0, 1000, 10, 0},
+        // Still catching up when the other input has waited a bound: it comes faster than
+        // real time, so its audio is late, not current.
+        {1, 1200, 2, 0}, {0, 1200, 2, 0},
     };
     for (const Hold& hold : holds) {
         Running run(kTenMsBytes, kTenMsBytes);
@@ -193,17 +200,26 @@ TEST_F(AudioCrellanTimeline, HeldUpInputLeavesNoLastingShift)
     }
 }
 
-// Held up past the bound with its frames lost: its live audio, which comes no faster than the
-// other input's, is taken as current after the bound, not dropped as late. Nothing but the
-// order of arrival tells which of the other input's buffers came with the first live one, so
-// the two may stay one buffer (10 ms) apart.
+// Held up past the bound with its frames lost, all or the oldest of them: its live audio,
+// which comes no faster than the other input's, is taken as current, not dropped as late,
+// and only what it brings beyond the other's is late. Nothing but the order of arrival tells
+// which of the other input's buffers came with the first live one, so the two may stay one
+// buffer (10 ms) apart.
 TEST_F(AudioCrellanTimeline, InputThatLostFramesIsMixedAsCurrent)
 {
-    for (int input : {0, 1}) {
+    const Hold holds[] = {
+        {0, 1000, 0, 1000}, {1, 1000, 0, 1000}, {1, 600, 10, 120}, {1, 600, 10, 480},
+        {1, 1000, 2, 200},  {1, 1000, 10, 500}, {0, 1000, 10, 500},
+    };
+    for (const Hold& hold : holds) {
+        const int input = hold.input;
         Running run(kTenMsBytes, kTenMsBytes);
-        PlayHeldUp(run, Hold{input, 1000, 0});
+        PlayHeldUp(run, hold);
         const Timeline timeline = Read(run.graph.Delivered(), 1 - input, 500 * 441 / 10);
-        const std::string row = "input " + std::to_string(input) + " lost 1000 ms: " + Figures(timeline);
+        const std::string row = "input " + std::to_string(input) + " held " +
+                                std::to_string(hold.heldMs) + " ms, lost " +
+                                std::to_string(hold.lostMs) + " ms, caught up at " +
+                                std::to_string(hold.catchUp) + "x: " + Figures(timeline);
         EXPECT_LE(timeline.tailShiftMs, 10.5) << row;
         EXPECT_EQ(timeline.fullLevel, 0u) << row;
         EXPECT_EQ(timeline.displaced, 0u) << row;

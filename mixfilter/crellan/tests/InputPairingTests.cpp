@@ -96,6 +96,44 @@ std::vector<Push> Repeat(int input, std::size_t length, std::size_t times)
     return std::vector<Push>(times, Push{input, length});
 }
 
+// Input 1 comes `faster` times as fast as input 0, 2 bytes a push, input 1 first.
+std::vector<Push> Periods(std::size_t periods, std::size_t faster = 1)
+{
+    std::vector<Push> pushes;
+    for (std::size_t i = 0; i < periods; ++i) {
+        for (std::size_t k = 0; k < faster; ++k)
+            pushes.push_back({1, 2});
+        pushes.push_back({0, 2});
+    }
+    return pushes;
+}
+
+// `count` steps that each take 2 bytes of one input, from byte `from` on ("drop 1 2 at 0").
+std::vector<std::string> Each2(const std::string& what, std::size_t from, std::size_t count,
+                               const std::string& after = "")
+{
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < count; ++i)
+        steps.push_back(what + " 2 at " + std::to_string(from + 2 * i) + after);
+    return steps;
+}
+
+// `count` pairs of 2 bytes: input 0's from byte `from0` on meet input 1's from `from1` on.
+std::vector<std::string> Mixes(std::size_t from0, std::size_t from1, std::size_t count)
+{
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < count; ++i)
+        steps.push_back("mix 2 at " + std::to_string(from0 + 2 * i) + "/" + std::to_string(from1 + 2 * i));
+    return steps;
+}
+
+template <typename T>
+std::vector<T> Then(std::vector<T> first, const std::vector<T>& more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
 TEST(InputPairing, PairsEqualSpansOfBothInputs)
 {
     const Row rows[] = {
@@ -162,6 +200,21 @@ TEST(InputPairing, SilentInputsLateAudioKeepsItsTime)
           {{{1, 2}, {0, 2}},
            {"realign 1", "drop 1 1 at 0", "mix 2 at 14/1", "mix 2 at 16/3", "mix 2 at 18/5", "mix 2 at 20/7",
             "mix 2 at 22/9", "mix 2 at 24/11"}}}},
+        // Input 1's device kept only the last 6 of the 14 bytes it was held for: those 6 are
+        // late, and its live audio meets input 0's from byte 14 on.
+        {"caught up in part: only what it brings beyond input 0 is late",
+         {false, false},
+         {2, 2},
+         Then(Then({silent, stalled, asItComes, {{{1, 6}}, {}}}, std::vector<Round>(8, Round{Periods(1), {}})),
+              {{Periods(1), Then<std::string>({"realign 1", "drop 1 6 at 0"}, Mixes(14, 6, 9))}})},
+        // Input 0 passes 30 bytes alone; input 1 then catches up at twice real time, still
+        // behind when input 0 has waited as long as for a silent partner.
+        {"caught up at twice real time past the bound: late, not current",
+         {false, false},
+         {2, 2},
+         Then(Then({silent, stalled, asItComes, {Repeat(0, 2, 8), Each2("alone 0", 14, 8, " half")}},
+                   std::vector<Round>(11, Round{Periods(1, 2), {}})),
+              {{Repeat(1, 2, 2), Then(Each2("drop 1", 0, 15), Mixes(30, 30, 9))}})},
         {"an ended partner: unchanged, at once",
          {false, true},
          {2, 2},
