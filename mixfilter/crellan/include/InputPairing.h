@@ -67,7 +67,7 @@ public:
     };
 
     // Input 0 goes to line 0; any other index to line 1. A zero-length sample takes a place
-    // in its line like any other.
+    // in its line like any other, but does not end a silence.
     void Push(int input, const unsigned char* data, std::size_t length, const Times& times);
 
     // What to do next; Take carries it out once the filter has delivered what it gives.

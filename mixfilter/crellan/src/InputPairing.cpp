@@ -56,7 +56,9 @@ void InputPairing::Push(int input, const unsigned char* data, std::size_t length
     const int line = Line(input);
     m_lines[line].push_back(Chunk{std::move(bytes), 0, times});
     m_queued[line] += length;
-    m_stalled[line] = false;
+    // An empty sample says nothing of the device: a silent input stays silent.
+    if (length > 0)
+        m_stalled[line] = false;
 }
 
 InputPairing::Span InputPairing::Front(int input) const
@@ -102,6 +104,9 @@ InputPairing::Step InputPairing::NextStep(const Inputs& inputs) const
 // the other by more than the other has waited past the bound.
 InputPairing::Step InputPairing::OwedStep(int line, const Inputs& inputs) const
 {
+    // An empty sample covers no time: it leaves, and the line still owes.
+    if (Front(line).length == 0)
+        return {Action::Drop, line, 0, Level::Half};
     const unsigned long long owed = Owed(line);
     const int other = 1 - line;
     const unsigned long long surplus =

@@ -52,7 +52,7 @@ std::string Describe(const InputPairing& pairing, const InputPairing::Step& step
                (step.level == InputPairing::Level::Half ? " half" : " unchanged");
     case InputPairing::Action::Drop:
         return "drop " + std::to_string(step.line) + " " + std::to_string(step.length) + " at " +
-               std::to_string(pairing.Front(step.line).data[0]);
+               std::to_string(step.length ? pairing.Front(step.line).data[0] : 0);
     case InputPairing::Action::Realign:
         return "realign " + std::to_string(step.line);
     }
@@ -215,6 +215,16 @@ TEST(InputPairing, SilentInputsLateAudioKeepsItsTime)
          Then(Then({silent, stalled, asItComes, {Repeat(0, 2, 8), Each2("alone 0", 14, 8, " half")}},
                    std::vector<Round>(11, Round{Periods(1, 2), {}})),
               {{Repeat(1, 2, 2), Then(Each2("drop 1", 0, 15), Mixes(30, 30, 9))}})},
+        // An empty sample from the silent input says nothing of its device: input 0 goes on
+        // alone, and what input 1 brings late is still late.
+        {"an empty sample while silent",
+         {false, false},
+         {2, 2},
+         {silent, stalled, asItComes,
+          {{{1, 0}}, {"drop 1 0 at 0"}},
+          {Repeat(0, 2, 6), Each2("alone 0", 14, 6, " half")},
+          {{{1, 26}}, {"drop 1 26 at 0"}},
+          {{{0, 2}, {1, 2}}, {"mix 2 at 26/26"}}}},
         {"an ended partner: unchanged, at once",
          {false, true},
          {2, 2},
