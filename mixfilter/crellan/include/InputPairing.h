@@ -98,6 +98,8 @@ private:
     unsigned long long Owed(int line) const;
     // Bytes that arrived after the line's oldest sample, which has waited that long.
     std::size_t Behind(int line) const;
+    // Bytes the line holds beyond what the other line holds.
+    std::size_t Surplus(int line) const;
     Step OwedStep(int line, const Inputs& inputs) const;
     void RealignToNewest(int line);
     void Consume(int line, std::size_t length);

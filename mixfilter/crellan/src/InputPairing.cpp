@@ -95,13 +95,15 @@ InputPairing::Step InputPairing::NextStep(const Inputs& inputs) const
     return {Action::Wait, 0, 0, Level::Half};
 }
 
-// What the line holds beyond the other (its surplus) came faster than real time and is late;
-// each line may run one of its buffers ahead of the other without being faster. All it owes
-// has come once the surplus covers it; a drop takes as much from both, so once begun it goes
-// on to the end. A line that comes no faster (its device lost frames) is taken as current
-// after the bound. So is one that came faster and then no more (its device kept only the
-// newest of what it held): a device still catching up at twice real time or more would lead
-// the other by more than the other has waited past the bound.
+// What the line holds beyond the other (its surplus) came faster than real time and is late.
+// All it owes has come once the surplus covers it, not merely once it holds that much: a
+// line that lags (its clock runs slow, or it delivers in long buffers) holds its current
+// audio. A drop takes as much from both, so once begun it goes on to the end. A line that
+// comes no faster (each line may run one of its buffers ahead of the other) is taken as
+// current after the bound: its device lost frames. So is one that came faster and then no
+// more (its device kept only the newest of what it held): a device still catching up at
+// twice real time or more would lead the other by more than the other has waited past the
+// bound.
 InputPairing::Step InputPairing::OwedStep(int line, const Inputs& inputs) const
 {
     // An empty sample covers no time: it leaves, and the line still owes.
@@ -109,17 +111,16 @@ InputPairing::Step InputPairing::OwedStep(int line, const Inputs& inputs) const
         return {Action::Drop, line, 0, Level::Half};
     const unsigned long long owed = Owed(line);
     const int other = 1 - line;
-    const unsigned long long surplus =
-        m_queued[line] > m_queued[other] ? m_queued[line] - m_queued[other] : 0;
-    const unsigned long long allowance =
-        static_cast<unsigned long long>(inputs.bufferBytes[line]) + inputs.bufferBytes[other];
-    if (m_queued[line] >= owed && surplus + allowance >= owed) {
+    const std::size_t surplus = Surplus(line);
+    if (surplus >= owed) {
         const std::size_t length =
             static_cast<std::size_t>(std::min<unsigned long long>(Front(line).length, owed));
         return {Action::Drop, line, length, Level::Half};
     }
     if (m_lines[other].empty())
         return {Action::Wait, 0, 0, Level::Half};
+    const unsigned long long allowance =
+        static_cast<unsigned long long>(inputs.bufferBytes[line]) + inputs.bufferBytes[other];
     const std::size_t waited = Behind(other);
     const std::size_t bound = PartnerBound(inputs, line);
     if (waited >= bound && (surplus <= allowance || waited - bound >= surplus))
@@ -153,13 +154,16 @@ void InputPairing::Take(const Step& step)
 // The newest audio of both lines came in at the same time. Where this line holds more, its
 // surplus at the front covers time the other line has already passed and is still owed;
 // where it holds less, the fronts meet and nothing of the other line is lost. The line owes
-// less than it holds, so its position stays above 0.
+// more than its surplus (OwedStep drops it otherwise), so its position only moves on.
 void InputPairing::RealignToNewest(int line)
 {
-    const int other = 1 - line;
-    const std::size_t surplus =
-        m_queued[line] > m_queued[other] ? m_queued[line] - m_queued[other] : 0;
-    m_position[line] = m_position[other] - surplus;
+    m_position[line] = m_position[1 - line] - Surplus(line);
+}
+
+std::size_t InputPairing::Surplus(int line) const
+{
+    const std::size_t other = m_queued[1 - line];
+    return m_queued[line] > other ? m_queued[line] - other : 0;
 }
 
 unsigned long long InputPairing::Owed(int line) const

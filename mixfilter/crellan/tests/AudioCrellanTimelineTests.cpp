@@ -230,6 +230,56 @@ TEST_F(AudioCrellanTimeline, InputThatLostFramesIsMixedAsCurrent)
     }
 }
 
+// The two devices run on clocks of their own: one delivers 1% fewer frames than the other
+// over a minute (as a device 0.02% off does over an hour), in buffers of 10 ms or 0.6 s. The
+// inputs drift apart, and the mixer meets the slow one's lag as it can, but drops at most one
+// buffer of what it brings: once both streams end, the output holds the frames each input
+// delivered.
+TEST_F(AudioCrellanTimeline, DriftingClocksLoseNoAudio)
+{
+    const struct {
+        int slow;
+        int buffersMs[2];
+    } rows[] = {{1, {10, 10}}, {1, {10, 600}}, {0, {10, 600}}, {1, {600, 10}}, {0, {600, 10}}};
+    for (const auto& r : rows) {
+        const std::size_t perBuffer[2] = {static_cast<std::size_t>(r.buffersMs[0] / 10),
+                                          static_cast<std::size_t>(r.buffersMs[1] / 10)};
+        Running run(kTenMsBytes * static_cast<long>(perBuffer[0]),
+                    kTenMsBytes * static_cast<long>(perBuffer[1]));
+        std::size_t next[2] = {0, 0};
+        for (std::size_t step = 1; step <= 60000 / 10; ++step) {
+            for (int input : {0, 1}) {
+                const std::size_t captured = input == r.slow ? step * 99 / 100 : step;
+                for (; captured - next[input] >= perBuffer[input]; next[input] += perBuffer[input])
+                    ASSERT_EQ(run.sources[input]->DeliverBytes(TaggedBuffer(input, next[input], perBuffer[input])),
+                              S_OK)
+                        << "input " << input;
+            }
+        }
+        ASSERT_EQ(run.sources[0]->DeliverEndOfStream(), S_OK);
+        ASSERT_EQ(run.sources[1]->DeliverEndOfStream(), S_OK);
+
+        std::size_t held[2] = {0, 0};
+        for (const Bytes& buffer : run.graph.Delivered()) {
+            const std::vector<short> values = Pcm16Values(buffer);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                held[i % 2] += values[i] != 0;
+        }
+        const std::string row = "input " + std::to_string(r.slow) + " 1% slow, buffers of " +
+                                std::to_string(r.buffersMs[0]) + " and " + std::to_string(r.buffersMs[1]) +
+                                " ms: of " + std::to_string(next[0] * kFramesPerBuffer) + " and " +
+                                std::to_string(next[1] * kFramesPerBuffer) + " frames the output holds " +
+                                std::to_string(held[0]) + " and " + std::to_string(held[1]);
+        for (int input : {0, 1}) {
+            const std::size_t delivered = next[input] * kFramesPerBuffer;
+            EXPECT_LE(held[input], delivered) << row;
+            EXPECT_LE(delivered - std::min(held[input], delivered), perBuffer[input] * kFramesPerBuffer)
+                << row << ": frames of input " << input << " dropped";
+        }
+        std::printf("%s\n", row.c_str());
+    }
+}
+
 // One input delivers buffers of 0.6 s or 1 s as they fill, the other 10 ms buffers: the
 // long wait for each long buffer is no stall, and every frame is mixed at its own time.
 TEST_F(AudioCrellanTimeline, LongBuffersAreNoStall)

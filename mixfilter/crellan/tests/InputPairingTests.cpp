@@ -183,7 +183,8 @@ TEST(InputPairing, SilentInputsLateAudioKeepsItsTime)
          {2, 2},
          {silent, stalled, asItComes,
           {{{1, 2}, {0, 2}, {0, 2}}, {}},
-          {{{1, 14}}, {"drop 1 2 at 0", "drop 1 12 at 2", "mix 2 at 14/14"}}}},
+          {{{1, 14}}, {}},
+          {{{1, 2}}, {"drop 1 2 at 0", "drop 1 12 at 2", "mix 2 at 14/14", "mix 2 at 16/16"}}}},
         {"lost frames: taken as current once input 0 has waited the bound",
          {false, false},
          {2, 2},
@@ -213,8 +214,8 @@ TEST(InputPairing, SilentInputsLateAudioKeepsItsTime)
          {false, false},
          {2, 2},
          Then(Then({silent, stalled, asItComes, {Repeat(0, 2, 8), Each2("alone 0", 14, 8, " half")}},
-                   std::vector<Round>(11, Round{Periods(1, 2), {}})),
-              {{Repeat(1, 2, 2), Then(Each2("drop 1", 0, 15), Mixes(30, 30, 9))}})},
+                   std::vector<Round>(13, Round{Periods(1, 2), {}})),
+              {{Repeat(1, 2, 2), Then(Each2("drop 1", 0, 15), Mixes(30, 30, 13))}})},
         // An empty sample from the silent input says nothing of its device: input 0 goes on
         // alone, and what input 1 brings late is still late.
         {"an empty sample while silent",
