@@ -11,10 +11,11 @@
 // together. When one input stays silent too long, the other's audio passes alone and only
 // its position moves; the silent input then owes that span, and when its late audio comes
 // in, the part that covers time already passed is dropped, so that the rest meets the other
-// input's audio of the same time. Late audio that comes no faster than the other input's
-// (its device lost those frames rather than held them back) is taken as current instead:
-// once the other input has waited for it as long as for a silent partner, the newest audio
-// of the two lines is taken to be of the same time.
+// input's audio of the same time. Only what a line brings faster than the other counts as
+// late: audio that comes no faster than the other input's (its device lost those frames, or
+// kept only the newest of them) is taken as current instead: once the other input has
+// waited for it as long as for a silent partner, the newest audio of the two lines is taken
+// to be of the same time.
 
 #include <cstddef>
 #include <deque>
@@ -66,7 +67,7 @@ public:
     };
 
     // Input 0 goes to line 0; any other index to line 1. A zero-length sample takes a place
-    // in its line like any other.
+    // in its line like any other, but does not end a silence.
     void Push(int input, const unsigned char* data, std::size_t length, const Times& times);
 
     // What to do next; Take carries it out once the filter has delivered what it gives.
@@ -97,6 +98,8 @@ private:
     unsigned long long Owed(int line) const;
     // Bytes that arrived after the line's oldest sample, which has waited that long.
     std::size_t Behind(int line) const;
+    // Bytes the line holds beyond what the other line holds.
+    std::size_t Surplus(int line) const;
     Step OwedStep(int line, const Inputs& inputs) const;
     void RealignToNewest(int line);
     void Consume(int line, std::size_t length);

@@ -56,7 +56,9 @@ void InputPairing::Push(int input, const unsigned char* data, std::size_t length
     const int line = Line(input);
     m_lines[line].push_back(Chunk{std::move(bytes), 0, times});
     m_queued[line] += length;
-    m_stalled[line] = false;
+    // An empty sample says nothing of the device: a silent input stays silent.
+    if (length > 0)
+        m_stalled[line] = false;
 }
 
 InputPairing::Span InputPairing::Front(int input) const
@@ -67,9 +69,9 @@ InputPairing::Span InputPairing::Front(int input) const
             PartOfTimes(front.times, front.bytes.size(), front.offset, length)};
 }
 
-// A line that owes goes first: its late audio is dropped once it has all come in, or taken
-// as current once the other line has waited for it as long as for a silent partner. Then
-// the lines pair; a line left alone passes once its partner has ended, or has stayed silent
+// A line that owes goes first: its late audio is dropped once it has all come in, or its
+// audio is taken as current once the other line has waited for it (OwedStep). Then the
+// lines pair; a line left alone passes once its partner has ended, or has stayed silent
 // while the audio behind the line's oldest sample grew past the bound.
 InputPairing::Step InputPairing::NextStep(const Inputs& inputs) const
 {
@@ -93,16 +95,35 @@ InputPairing::Step InputPairing::NextStep(const Inputs& inputs) const
     return {Action::Wait, 0, 0, Level::Half};
 }
 
+// What the line holds beyond the other (its surplus) came faster than real time and is late.
+// All it owes has come once the surplus covers it, not merely once it holds that much: a
+// line that lags (its clock runs slow, or it delivers in long buffers) holds its current
+// audio. A drop takes as much from both, so once begun it goes on to the end. A line that
+// comes no faster (each line may run one of its buffers ahead of the other) is taken as
+// current after the bound: its device lost frames. So is one that came faster and then no
+// more (its device kept only the newest of what it held): a device still catching up at
+// twice real time or more would lead the other by more than the other has waited past the
+// bound.
 InputPairing::Step InputPairing::OwedStep(int line, const Inputs& inputs) const
 {
+    // An empty sample covers no time: it leaves, and the line still owes.
+    if (Front(line).length == 0)
+        return {Action::Drop, line, 0, Level::Half};
     const unsigned long long owed = Owed(line);
-    if (m_queued[line] >= owed) {
+    const int other = 1 - line;
+    const std::size_t surplus = Surplus(line);
+    if (surplus >= owed) {
         const std::size_t length =
             static_cast<std::size_t>(std::min<unsigned long long>(Front(line).length, owed));
         return {Action::Drop, line, length, Level::Half};
     }
-    const int other = 1 - line;
-    if (!m_lines[other].empty() && Behind(other) >= PartnerBound(inputs, line))
+    if (m_lines[other].empty())
+        return {Action::Wait, 0, 0, Level::Half};
+    const unsigned long long allowance =
+        static_cast<unsigned long long>(inputs.bufferBytes[line]) + inputs.bufferBytes[other];
+    const std::size_t waited = Behind(other);
+    const std::size_t bound = PartnerBound(inputs, line);
+    if (waited >= bound && (surplus <= allowance || waited - bound >= surplus))
         return {Action::Realign, line, 0, Level::Half};
     return {Action::Wait, 0, 0, Level::Half};
 }
@@ -133,13 +154,16 @@ void InputPairing::Take(const Step& step)
 // The newest audio of both lines came in at the same time. Where this line holds more, its
 // surplus at the front covers time the other line has already passed and is still owed;
 // where it holds less, the fronts meet and nothing of the other line is lost. The line owes
-// less than it holds, so its position stays above 0.
+// more than its surplus (OwedStep drops it otherwise), so its position only moves on.
 void InputPairing::RealignToNewest(int line)
 {
-    const int other = 1 - line;
-    const std::size_t surplus =
-        m_queued[line] > m_queued[other] ? m_queued[line] - m_queued[other] : 0;
-    m_position[line] = m_position[other] - surplus;
+    m_position[line] = m_position[1 - line] - Surplus(line);
+}
+
+std::size_t InputPairing::Surplus(int line) const
+{
+    const std::size_t other = m_queued[1 - line];
+    return m_queued[line] > other ? m_queued[line] - other : 0;
 }
 
 unsigned long long InputPairing::Owed(int line) const

@@ -133,11 +133,13 @@ struct Running {
 
 // One input's device is held up: it delivers nothing for a while, then what it captured
 // meanwhile at `catchUp` times real time until it is current again; with `catchUp` 0 what it
-// captured meanwhile is lost, and it goes on with live audio.
+// captured meanwhile is lost, and it goes on with live audio. A device that kept only part
+// of it loses the oldest `lostMs` and catches up with the rest.
 struct Hold {
     int input;
     int heldMs;
     std::size_t catchUp;
+    int lostMs;
 };
 
 const int kHoldStartMs = 300;
@@ -160,7 +162,9 @@ void PlayHeldUp(Running& run, const Hold& hold)
                     next[input] = captured - 1;
                     due = 1;
                 } else {
-                    due = std::min(due, hold.catchUp);
+                    if (nowMs == kHoldStartMs + hold.heldMs + 10)
+                        next[input] += static_cast<std::size_t>(hold.lostMs / 10);
+                    due = std::min(captured - next[input], hold.catchUp);
                 }
             }
             for (; due > 0; --due, ++next[input])
@@ -173,9 +177,12 @@ void PlayHeldUp(Running& run, const Hold& hold)
 TEST_F(AudioCrellanTimeline, HeldUpInputLeavesNoLastingShift)
 {
     const Hold holds[] = {
-        {1, 400, 2},  {1, 400, 10}, {1, 520, 2},  {1, 520, 10}, {1, 600, 2},
-        {1, 600, 10}, {1, 800, 2},  {1, 800, 10}, {1, 1000, 2}, {1, 1000, 10},
-        {0, 600, 2},  {0, 1000, 10},
+        {1, 400, 2, 0},  {1, 400, 10, 0}, {1, 520, 2, 0},  {1, 520, 10, 0}, {1, 600, 2, 0},
+        {1, 600, 10, 0}, {1, 800, 2, 0},  {1, 800, 10, 0}, {1, 1000, 2, 0}, {1, 1000, 10, 0},
+        {0, 600, 2, 0},  {0, 1000, 10, 0},
+        // Still catching up when the other input has waited a bound: it comes faster than
+        // real time, so its audio is late, not current.
+        {1, 1200, 2, 0}, {0, 1200, 2, 0},
     };
     for (const Hold& hold : holds) {
         Running run(kTenMsBytes, kTenMsBytes);
@@ -193,23 +200,82 @@ TEST_F(AudioCrellanTimeline, HeldUpInputLeavesNoLastingShift)
     }
 }
 
-// Held up past the bound with its frames lost: its live audio, which comes no faster than the
-// other input's, is taken as current after the bound, not dropped as late. Nothing but the
-// order of arrival tells which of the other input's buffers came with the first live one, so
-// the two may stay one buffer (10 ms) apart.
+// Held up past the bound with its frames lost, all or the oldest of them: its live audio,
+// which comes no faster than the other input's, is taken as current, not dropped as late,
+// and only what it brings beyond the other's is late. Nothing but the order of arrival tells
+// which of the other input's buffers came with the first live one, so the two may stay one
+// buffer (10 ms) apart.
 TEST_F(AudioCrellanTimeline, InputThatLostFramesIsMixedAsCurrent)
 {
-    for (int input : {0, 1}) {
+    const Hold holds[] = {
+        {0, 1000, 0, 1000}, {1, 1000, 0, 1000}, {1, 600, 10, 120}, {1, 600, 10, 480},
+        {1, 1000, 2, 200},  {1, 1000, 10, 500}, {0, 1000, 10, 500},
+    };
+    for (const Hold& hold : holds) {
+        const int input = hold.input;
         Running run(kTenMsBytes, kTenMsBytes);
-        PlayHeldUp(run, Hold{input, 1000, 0});
+        PlayHeldUp(run, hold);
         const Timeline timeline = Read(run.graph.Delivered(), 1 - input, 500 * 441 / 10);
-        const std::string row = "input " + std::to_string(input) + " lost 1000 ms: " + Figures(timeline);
+        const std::string row = "input " + std::to_string(input) + " held " +
+                                std::to_string(hold.heldMs) + " ms, lost " +
+                                std::to_string(hold.lostMs) + " ms, caught up at " +
+                                std::to_string(hold.catchUp) + "x: " + Figures(timeline);
         EXPECT_LE(timeline.tailShiftMs, 10.5) << row;
         EXPECT_EQ(timeline.fullLevel, 0u) << row;
         EXPECT_EQ(timeline.displaced, 0u) << row;
         EXPECT_GE(timeline.frames, static_cast<std::size_t>(kTakeMs - 600) * 441 / 10) << row;
         EXPECT_LT(timeline.alone, static_cast<std::size_t>(1500) * 441 / 10)
             << row << ": the steady input passes alone only while the other has nothing";
+        std::printf("%s\n", row.c_str());
+    }
+}
+
+// The two devices run on clocks of their own: one delivers 1% fewer frames than the other
+// over a minute (as a device 0.02% off does over an hour), in buffers of 10 ms or 0.6 s. The
+// inputs drift apart, and the mixer meets the slow one's lag as it can, but drops at most one
+// buffer of what it brings: once both streams end, the output holds the frames each input
+// delivered.
+TEST_F(AudioCrellanTimeline, DriftingClocksLoseNoAudio)
+{
+    const struct {
+        int slow;
+        int buffersMs[2];
+    } rows[] = {{1, {10, 10}}, {1, {10, 600}}, {0, {10, 600}}, {1, {600, 10}}, {0, {600, 10}}};
+    for (const auto& r : rows) {
+        const std::size_t perBuffer[2] = {static_cast<std::size_t>(r.buffersMs[0] / 10),
+                                          static_cast<std::size_t>(r.buffersMs[1] / 10)};
+        Running run(kTenMsBytes * static_cast<long>(perBuffer[0]),
+                    kTenMsBytes * static_cast<long>(perBuffer[1]));
+        std::size_t next[2] = {0, 0};
+        for (std::size_t step = 1; step <= 60000 / 10; ++step) {
+            for (int input : {0, 1}) {
+                const std::size_t captured = input == r.slow ? step * 99 / 100 : step;
+                for (; captured - next[input] >= perBuffer[input]; next[input] += perBuffer[input])
+                    ASSERT_EQ(run.sources[input]->DeliverBytes(TaggedBuffer(input, next[input], perBuffer[input])),
+                              S_OK)
+                        << "input " << input;
+            }
+        }
+        ASSERT_EQ(run.sources[0]->DeliverEndOfStream(), S_OK);
+        ASSERT_EQ(run.sources[1]->DeliverEndOfStream(), S_OK);
+
+        std::size_t held[2] = {0, 0};
+        for (const Bytes& buffer : run.graph.Delivered()) {
+            const std::vector<short> values = Pcm16Values(buffer);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                held[i % 2] += values[i] != 0;
+        }
+        const std::string row = "input " + std::to_string(r.slow) + " 1% slow, buffers of " +
+                                std::to_string(r.buffersMs[0]) + " and " + std::to_string(r.buffersMs[1]) +
+                                " ms: of " + std::to_string(next[0] * kFramesPerBuffer) + " and " +
+                                std::to_string(next[1] * kFramesPerBuffer) + " frames the output holds " +
+                                std::to_string(held[0]) + " and " + std::to_string(held[1]);
+        for (int input : {0, 1}) {
+            const std::size_t delivered = next[input] * kFramesPerBuffer;
+            EXPECT_LE(held[input], delivered) << row;
+            EXPECT_LE(delivered - std::min(held[input], delivered), perBuffer[input] * kFramesPerBuffer)
+                << row << ": frames of input " << input << " dropped";
+        }
         std::printf("%s\n", row.c_str());
     }
 }

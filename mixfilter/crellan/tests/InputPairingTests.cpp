@@ -52,7 +52,7 @@ std::string Describe(const InputPairing& pairing, const InputPairing::Step& step
                (step.level == InputPairing::Level::Half ? " half" : " unchanged");
     case InputPairing::Action::Drop:
         return "drop " + std::to_string(step.line) + " " + std::to_string(step.length) + " at " +
-               std::to_string(pairing.Front(step.line).data[0]);
+               std::to_string(step.length ? pairing.Front(step.line).data[0] : 0);
     case InputPairing::Action::Realign:
         return "realign " + std::to_string(step.line);
     }
@@ -94,6 +94,44 @@ void Play(const Row& row)
 std::vector<Push> Repeat(int input, std::size_t length, std::size_t times)
 {
     return std::vector<Push>(times, Push{input, length});
+}
+
+// Input 1 comes `faster` times as fast as input 0, 2 bytes a push, input 1 first.
+std::vector<Push> Periods(std::size_t periods, std::size_t faster = 1)
+{
+    std::vector<Push> pushes;
+    for (std::size_t i = 0; i < periods; ++i) {
+        for (std::size_t k = 0; k < faster; ++k)
+            pushes.push_back({1, 2});
+        pushes.push_back({0, 2});
+    }
+    return pushes;
+}
+
+// `count` steps that each take 2 bytes of one input, from byte `from` on ("drop 1 2 at 0").
+std::vector<std::string> Each2(const std::string& what, std::size_t from, std::size_t count,
+                               const std::string& after = "")
+{
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < count; ++i)
+        steps.push_back(what + " 2 at " + std::to_string(from + 2 * i) + after);
+    return steps;
+}
+
+// `count` pairs of 2 bytes: input 0's from byte `from0` on meet input 1's from `from1` on.
+std::vector<std::string> Mixes(std::size_t from0, std::size_t from1, std::size_t count)
+{
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < count; ++i)
+        steps.push_back("mix 2 at " + std::to_string(from0 + 2 * i) + "/" + std::to_string(from1 + 2 * i));
+    return steps;
+}
+
+template <typename T>
+std::vector<T> Then(std::vector<T> first, const std::vector<T>& more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
 }
 
 TEST(InputPairing, PairsEqualSpansOfBothInputs)
@@ -145,7 +183,8 @@ TEST(InputPairing, SilentInputsLateAudioKeepsItsTime)
          {2, 2},
          {silent, stalled, asItComes,
           {{{1, 2}, {0, 2}, {0, 2}}, {}},
-          {{{1, 14}}, {"drop 1 2 at 0", "drop 1 12 at 2", "mix 2 at 14/14"}}}},
+          {{{1, 14}}, {}},
+          {{{1, 2}}, {"drop 1 2 at 0", "drop 1 12 at 2", "mix 2 at 14/14", "mix 2 at 16/16"}}}},
         {"lost frames: taken as current once input 0 has waited the bound",
          {false, false},
          {2, 2},
@@ -162,6 +201,31 @@ TEST(InputPairing, SilentInputsLateAudioKeepsItsTime)
           {{{1, 2}, {0, 2}},
            {"realign 1", "drop 1 1 at 0", "mix 2 at 14/1", "mix 2 at 16/3", "mix 2 at 18/5", "mix 2 at 20/7",
             "mix 2 at 22/9", "mix 2 at 24/11"}}}},
+        // Input 1's device kept only the last 6 of the 14 bytes it was held for: those 6 are
+        // late, and its live audio meets input 0's from byte 14 on.
+        {"caught up in part: only what it brings beyond input 0 is late",
+         {false, false},
+         {2, 2},
+         Then(Then({silent, stalled, asItComes, {{{1, 6}}, {}}}, std::vector<Round>(8, Round{Periods(1), {}})),
+              {{Periods(1), Then<std::string>({"realign 1", "drop 1 6 at 0"}, Mixes(14, 6, 9))}})},
+        // Input 0 passes 30 bytes alone; input 1 then catches up at twice real time, still
+        // behind when input 0 has waited as long as for a silent partner.
+        {"caught up at twice real time past the bound: late, not current",
+         {false, false},
+         {2, 2},
+         Then(Then({silent, stalled, asItComes, {Repeat(0, 2, 8), Each2("alone 0", 14, 8, " half")}},
+                   std::vector<Round>(13, Round{Periods(1, 2), {}})),
+              {{Repeat(1, 2, 2), Then(Each2("drop 1", 0, 15), Mixes(30, 30, 13))}})},
+        // An empty sample from the silent input says nothing of its device: input 0 goes on
+        // alone, and what input 1 brings late is still late.
+        {"an empty sample while silent",
+         {false, false},
+         {2, 2},
+         {silent, stalled, asItComes,
+          {{{1, 0}}, {"drop 1 0 at 0"}},
+          {Repeat(0, 2, 6), Each2("alone 0", 14, 6, " half")},
+          {{{1, 26}}, {"drop 1 26 at 0"}},
+          {{{0, 2}, {1, 2}}, {"mix 2 at 26/26"}}}},
         {"an ended partner: unchanged, at once",
          {false, true},
          {2, 2},
