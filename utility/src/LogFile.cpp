@@ -27,7 +27,7 @@ std::unique_ptr<LogFile> LogFile::Open(const std::wstring& path, Mode mode)
     return std::unique_ptr<LogFile>(new LogFile(handle, mode != Mode::Truncate));
 }
 
-LogFile::LogFile(HANDLE handle, bool append) : m_handle(handle), m_append(append) {}
+LogFile::LogFile(HANDLE handle, bool append) : m_handle(handle), m_append(append), m_position(0) {}
 
 LogFile::~LogFile()
 {
@@ -44,20 +44,26 @@ void LogFile::Write(const std::string& bytes)
     WriteWaiting();
 }
 
-// How much arrived is read from the position, not only from the count the write reports:
-// a write that fails on a full disk may have put part of the bytes into the file.
 void LogFile::WriteWaiting()
 {
     if (m_waiting.empty())
         return;
-    const long long before = m_append ? Move(m_handle, FILE_END) : Move(m_handle, FILE_CURRENT);
+    // In the append modes every write goes to the end, wherever others have written meanwhile.
+    const long long before = Move(m_handle, m_append ? FILE_END : FILE_CURRENT);
+    const DWORD size = static_cast<DWORD>(std::min<size_t>(m_waiting.size(), MAXDWORD));
     DWORD written = 0;
-    WriteFile(m_handle, m_waiting.data(), static_cast<DWORD>(m_waiting.size()), &written, nullptr);
-    const long long after = Move(m_handle, FILE_CURRENT);
-    long long arrived = written;
-    if (before >= 0 && after >= before)
-        arrived = std::max(arrived, after - before);
-    m_waiting.erase(0, static_cast<size_t>(std::min<long long>(arrived, static_cast<long long>(m_waiting.size()))));
+    long long arrived = 0;
+    if (WriteFile(m_handle, m_waiting.data(), size, &written, nullptr) && written == size) {
+        arrived = written;
+    } else {
+        // A write that fails on a full disk may have put part of the bytes into the file
+        // all the same: the position tells how much.
+        const long long after = Move(m_handle, FILE_CURRENT);
+        arrived = before >= 0 && after >= before ? std::max<long long>(written, after - before) : written;
+        arrived = std::min<long long>(arrived, size);
+    }
+    m_position = before >= 0 ? before + arrived : -1;
+    m_waiting.erase(0, static_cast<size_t>(arrived));
 }
 
 bool LogFile::Waiting() const
@@ -67,12 +73,13 @@ bool LogFile::Waiting() const
 
 long long LogFile::Position() const
 {
-    return Move(m_handle, FILE_CURRENT);
+    return m_position;
 }
 
 long long LogFile::End()
 {
-    return Move(m_handle, FILE_END);
+    m_position = Move(m_handle, FILE_END);
+    return m_position;
 }
 
 } // namespace Tavrin

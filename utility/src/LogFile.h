@@ -33,8 +33,8 @@ public:
     void Write(const std::string& bytes);
     // True while bytes of an earlier write wait for room.
     bool Waiting() const;
-    // The position after the last write (in append modes the file's size then); -1 when the
-    // system cannot tell it.
+    // The position after the last write (in the append modes the file's size then), 0 before
+    // the first; -1 when the system could not tell it.
     long long Position() const;
     // Moves to the end and returns the file's size; -1 when the system cannot tell it.
     long long End();
@@ -47,6 +47,7 @@ private:
 
     HANDLE m_handle;
     bool m_append;
+    long long m_position;
     std::string m_waiting;
 };
 
