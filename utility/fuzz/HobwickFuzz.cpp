@@ -438,10 +438,15 @@ void FuzzRelativeNames(guarded::Arena& inputs, guarded::Arena& outputs, guarded:
         for (unsigned long long k = 1 + random.Below(5); k > 0; --k)
             name += pieces[random.Below(8)];
         const std::wstring folder = MakeFolder(random, false, false) + L"\\";
-        size_t rest = name.compare(0, 2, L"./") == 0 ? 2 : name[0] == L'/' ? 1 : 0;
+        // A run of separators is one: behind a leading "." or ".." it belongs to the group.
+        size_t rest = name.compare(0, 2, L"./") == 0 ? 1 : 0;
+        rest = name.find_first_not_of(L'/', rest);
         size_t groups = 0;
-        for (; name.compare(rest, 3, L"../") == 0; rest += 3)
+        for (; rest != std::wstring::npos && name.compare(rest, 3, L"../") == 0;
+             rest = name.find_first_not_of(L'/', rest + 2))
             ++groups;
+        if (rest == std::wstring::npos)
+            rest = name.size();
         std::vector<std::wstring> kept = Components(folder);
         const bool refused = groups >= kept.size();
         std::wstring expected = L"c:\\";

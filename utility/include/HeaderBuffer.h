@@ -44,8 +44,11 @@ public:
     // the block cannot hold the record.
     unsigned long long Insert(unsigned char* data, unsigned long long n,
                               unsigned long long offset);
-    // Removes up to n payload bytes at a payload offset, copying them to out (when given).
-    // Always returns false.
+    // Removes the payload bytes from a payload offset, n of them or as many as the payload
+    // holds there, copying them to out (when given), and shrinks the block to what it then
+    // needs. Does nothing at all when offset + n passes the block's capacity (GetMemSize),
+    // however few bytes the payload holds: n is not cut to the payload first. Always returns
+    // false.
     bool Cut(unsigned char* out, unsigned long long n, unsigned long long offset);
     // Copies the packet from a packet offset to its end; returns the count (a size query
     // with a null out). A total length that points past the block counts as the block's end.

@@ -53,13 +53,17 @@ public:
     // Joins base (null: the program's folder) and name; the join is cut to 1039 and to
     // count - 1 characters. False only for a null name or out.
     static bool GenericAbsFullPath(const wchar_t* base, const wchar_t* name, wchar_t* out, int count);
-    // Resolves a name with leading "./" and "../" groups against base (null: the program's
-    // folder). False, with out empty, when the groups climb past the base's root or the
-    // result does not fit in count characters.
+    // Resolves a name with a leading "./" and leading "../" groups against base (null: the
+    // program's folder); '\' counts as '/', and a run of separators as one. A base that does
+    // not end with a separator names a file, and the name is resolved beside it (in its
+    // parent), except a bare "\\server\share". False, with out empty, when the groups climb
+    // past the base's root (its drive or share) or the result does not fit in count characters.
     static bool ParseRelatedName(wchar_t* out, wchar_t* name, int count, wchar_t* base);
-    // Writes path's name relative to the folder base into out (empty when it does not fit),
-    // comparing whole components, either separator counting; lower-cases both texts and
-    // turns path's '\' into '/' in place. Always returns false.
+    // Writes path's name relative to base into out (empty when it does not fit), comparing
+    // whole components, a run of either separator ending one. base is a folder whether or not
+    // it ends with a separator. Both names must have the same root, drive "x:" or
+    // "\\server\share"; under different roots (or without one) out stays empty. Lower-cases
+    // both texts and turns path's '\' into '/' in place. Always returns false.
     static bool GetRelatedName(wchar_t* path, wchar_t* out, int count, wchar_t* base);
 
     // System and modules.

@@ -2,7 +2,8 @@
 
 #include <cwchar>
 
-#include "CodePageCodecvt.h"
+#include "LogFile.h"
+#include "TextFileBytes.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::wstring RotatedName(const std::wstring& path, const SYSTEMTIME& time, int c
 } // namespace
 
 FileAppender::FileAppender(const std::wstring& path, unsigned long maxSize, bool rotate)
-    : m_locale(std::locale::classic(), new Tavrin::CodePageCodecvt(CP_ACP)),
+    : m_codePage(GetACP()),
       m_path(path),
       m_maxSize(maxSize),
       m_rotate(rotate),
@@ -47,41 +48,26 @@ FileAppender::~FileAppender()
     close();
 }
 
-// msvcrt opens streams with _SH_DENYNO, so other processes may read and write the file
-// meanwhile.
-bool FileAppender::OpenStream(std::wofstream& file, const std::wstring& path,
-                              std::ios_base::openmode mode)
-{
-    file.clear();
-    file.open(path.c_str(), mode);
-    if (!file.is_open())
-        return false;
-    file.imbue(m_locale);
-    return true;
-}
-
 bool FileAppender::open(Tavrin::OpenType type)
 {
     close();
-    const std::ios_base::openmode mode = type == Tavrin::OPEN_TRUNCATE
-                                             ? std::ios_base::out | std::ios_base::trunc
-                                             : std::ios_base::out | std::ios_base::app;
-    if (!OpenStream(m_file, m_path, mode))
+    m_file = Tavrin::LogFile::Open(m_path, type == Tavrin::OPEN_TRUNCATE ? Tavrin::LogFile::Mode::Truncate
+                                                                        : Tavrin::LogFile::Mode::Append);
+    if (!m_file)
         return false;
     // Only OPEN_APPEND counts what the file holds; the size of a file written before this
     // open must not count either, or the first line would change file at once.
     m_currentSize = 0;
     if (type == Tavrin::OPEN_APPEND) {
-        m_file.seekp(0, std::ios_base::end);
-        m_currentSize = static_cast<unsigned int>(static_cast<std::streamoff>(m_file.tellp()));
+        const long long end = m_file->End();
+        m_currentSize = end > 0 ? static_cast<unsigned int>(end) : 0;
     }
     return true;
 }
 
 void FileAppender::close()
 {
-    if (m_file.is_open())
-        m_file.close();
+    m_file.reset();
 }
 
 bool FileAppender::owned()
@@ -98,45 +84,34 @@ void FileAppender::Rotate()
     int counter = m_counter;
     for (int tries = 0; tries < kNameTries; ++tries) {
         ++counter;
-        const std::wstring name = RotatedName(m_path, now, counter);
         // Made new, never emptied: a name that exists belongs to another appender or
         // program on the same base name, and the next counter is tried.
-        const HANDLE made = CreateFileW(name.c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (made == INVALID_HANDLE_VALUE) {
+        std::unique_ptr<Tavrin::LogFile> next =
+            Tavrin::LogFile::Open(RotatedName(m_path, now, counter), Tavrin::LogFile::Mode::CreateNew);
+        if (!next) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
             return;
         }
-        CloseHandle(made);
-        std::wofstream next;
-        if (!OpenStream(next, name, std::ios_base::out | std::ios_base::app)) {
-            DeleteFileW(name.c_str());
-            return;
-        }
-        m_file.close();
-        m_file.swap(next);
+        m_file = std::move(next);
         m_counter = counter;
         m_currentSize = 0;
         return;
     }
 }
 
-// The open test is made under the lock too, so that a line never meets a stream that
-// another thread is changing. A write that failed (a full disk) leaves its bytes waiting in
-// the stream: its state is cleared and the next line tries again, and the size is taken only
-// from a stream that could tell it, so that no failure starts a new file.
+// The open test is made under the lock too, so that a line never meets a file that another
+// thread is changing. Bytes that wait for room on a full disk belong to the current file:
+// it changes only once they are written, and the size is taken only where the system could
+// tell it, so that no failure starts a new file.
 int FileAppender::write(const std::wstring& line)
 {
     EnterCriticalSection(&m_lock);
-    if (m_file.is_open()) {
-        if (m_rotate && m_currentSize > m_maxSize)
+    if (m_file) {
+        if (m_rotate && m_currentSize > m_maxSize && !m_file->Waiting())
             Rotate();
-        m_file.clear();
-        m_file << line;
-        m_file.flush();
-        const std::streamoff at = m_file.good() ? static_cast<std::streamoff>(m_file.tellp()) : -1;
+        m_file->Write(Tavrin::TextFileBytes(line, m_codePage));
+        const long long at = m_file->Position();
         if (at >= 0)
             m_currentSize = static_cast<unsigned int>(at);
     }

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <vector>
 
 #include "afxfilefind.h"
 
@@ -26,31 +27,75 @@ bool IsSeparator(wchar_t c)
     return c == L'\\' || c == L'/';
 }
 
-size_t SeparatorCount(const wchar_t* text)
-{
-    size_t count = 0;
-    for (; *text; ++text)
-        count += IsSeparator(*text) ? 1 : 0;
-    return count;
-}
-
-// The separators at which a climb may cut the folder: a network name's "\\server\share" is
-// its root, so only the separator that ends the share and those behind it count.
-size_t ClimbableSeparators(const wchar_t* folder)
-{
-    size_t from = 0;
-    if (IsSeparator(folder[0]) && IsSeparator(folder[1])) {
-        from = 2 + wcscspn(folder + 2, L"\\/");
-        if (folder[from])
-            from += 1 + wcscspn(folder + from + 1, L"\\/");
-    }
-    return SeparatorCount(folder + from);
-}
-
 size_t SkipSeparators(const wchar_t* text, size_t at)
 {
     while (IsSeparator(text[at]))
         ++at;
+    return at;
+}
+
+// The length of a network name's root "\\server\share", either separator (as far as the
+// text has a server and a share); 0 for any other name.
+size_t NetworkRootLength(const wchar_t* text)
+{
+    if (!IsSeparator(text[0]) || !IsSeparator(text[1]))
+        return 0;
+    size_t end = 2 + wcscspn(text + 2, L"\\/");
+    if (text[end])
+        end += 1 + wcscspn(text + end + 1, L"\\/");
+    return end;
+}
+
+// The length of the root of a lower-cased full name: "x:", or "\\server\share" with both
+// named; 0 when the name has none, and so cannot be related to another.
+size_t RootLength(const wchar_t* text)
+{
+    if (text[0] >= L'a' && text[0] <= L'z' && text[1] == L':')
+        return 2;
+    const size_t length = NetworkRootLength(text);
+    if (length == 0)
+        return 0;
+    const size_t serverEnd = 2 + wcscspn(text + 2, L"\\/");
+    return serverEnd > 2 && length > serverEnd + 1 ? length : 0;
+}
+
+// Both roots are one, whichever separators they are written with.
+bool SameRoot(const wchar_t* path, const wchar_t* base, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (path[i] != base[i] && !(IsSeparator(path[i]) && IsSeparator(base[i])))
+            return false;
+    return true;
+}
+
+// Where a climb of levels folders up from folder cuts it: behind the separator run that many
+// runs before the last one. A run of separators is one, and the runs of a network name's
+// root do not count. npos when the climb passes the root.
+size_t ClimbCut(const std::wstring& folder, int levels)
+{
+    std::vector<size_t> runEnds;
+    for (size_t at = NetworkRootLength(folder.c_str()); at < folder.size();) {
+        if (IsSeparator(folder[at])) {
+            at = SkipSeparators(folder.c_str(), at);
+            runEnds.push_back(at);
+        } else {
+            ++at;
+        }
+    }
+    if (runEnds.empty())
+        return levels == 0 ? folder.size() : std::wstring::npos;
+    // Each level up passes one run and needs another in front of it.
+    if (static_cast<size_t>(levels) >= runEnds.size())
+        return std::wstring::npos;
+    return runEnds[runEnds.size() - 1 - static_cast<size_t>(levels)];
+}
+
+// An up-group: ".." and a run of separators. Returns where the name goes on behind it, or at
+// itself when no group starts there.
+size_t SkipUpGroup(const wchar_t* name, size_t at)
+{
+    if (name[at] == L'.' && name[at + 1] == L'.' && IsSeparator(name[at + 2]))
+        return SkipSeparators(name, at + 2);
     return at;
 }
 
@@ -329,29 +374,27 @@ bool CUtil::ParseRelatedName(wchar_t* out, wchar_t* name, int count, wchar_t* ba
     if (!out || !name || !*name || count <= 0)
         return false;
     wmemset(out, L'\0', static_cast<size_t>(count));
-    const std::wstring defaultBase = base ? std::wstring() : ModuleFolder(kModuleFolderBuffer);
-    const wchar_t* folder = base ? base : defaultBase.c_str();
+    std::wstring folder = base ? std::wstring(base) : ModuleFolder(kModuleFolderBuffer);
+    // A share is a folder even without its separator; any other base without one names a
+    // file, and the name goes beside it.
+    if (!folder.empty() && NetworkRootLength(folder.c_str()) == folder.size())
+        folder += L'\\';
 
-    size_t rest = 0;
-    if (wcsncmp(name, L"./", 2) == 0)
-        rest = 2;
-    else if (name[0] == L'/')
-        rest = 1;
+    size_t rest = name[0] == L'.' && IsSeparator(name[1]) ? 1 : 0;
+    rest = SkipSeparators(name, rest);
     // Only leading up-groups climb; one inside the name is the system's to resolve.
     int groups = 0;
-    while (wcsncmp(name + rest, L"../", 3) == 0) {
+    for (size_t next = SkipUpGroup(name, rest); next != rest; next = SkipUpGroup(name, rest)) {
         ++groups;
-        rest += 3;
+        rest = next;
     }
-    // Each level up passes one separator of the base and needs another in front of it: a
-    // climb past the root would leave the whole base standing, or a server without a share.
-    if (groups > 0 && static_cast<size_t>(groups) >= ClimbableSeparators(folder))
+    const size_t cut = ClimbCut(folder, groups);
+    if (cut == std::wstring::npos)
         return false;
 
-    std::wstring parent(std::max<size_t>(wcslen(folder), 1) + 1, L'\0');
-    const int parentLength = GetParentPath(folder, &parent[0], static_cast<int>(parent.size()), groups);
-    parent.resize(static_cast<size_t>(parentLength));
-    if (!PutIfFits(parent + (name + rest), out, count)) {
+    std::wstring resolved = folder.substr(0, cut);
+    std::replace(resolved.begin(), resolved.end(), L'/', L'\\');
+    if (!PutIfFits(resolved + (name + rest), out, count)) {
         out[0] = L'\0';
         return false;
     }
@@ -376,12 +419,14 @@ bool CUtil::GetRelatedName(wchar_t* path, wchar_t* out, int count, wchar_t* base
     ToLower(base, static_cast<int>(baseLength));
     ChangeBackSlash(path, static_cast<int>(pathLength));
 
-    if (path[0] < L'a' || path[0] > L'z' || path[0] != base[0] || path[1] != L':')
+    // A drive "x:" or a share "\\server\share" is the root that both names must share.
+    const size_t root = RootLength(path);
+    if (root == 0 || RootLength(base) != root || !SameRoot(path, base, root))
         return false;
-    // Whole components are compared, either separator ending one; the base is a folder
-    // whether or not it ends with a separator.
-    size_t pathAt = 2;
-    size_t baseAt = 2;
+    // Whole components are compared, a run of either separator ending one; the base is a
+    // folder whether or not it ends with a separator.
+    size_t pathAt = root;
+    size_t baseAt = root;
     for (;;) {
         const size_t pathStart = SkipSeparators(path, pathAt);
         const size_t baseStart = SkipSeparators(base, baseAt);

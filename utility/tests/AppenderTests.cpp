@@ -103,7 +103,7 @@ public:
     bool Fill()
     {
         const std::string disk = ShellQuote(UnixPath(m_path));
-        return RunLinuxCommand(m_work, "head -c 1000000 /dev/zero > " + disk + "/filler; test $(df --output=avail " +
+        return RunLinuxCommand(m_work, "head -c 8000000 /dev/zero > " + disk + "/filler; test $(df --output=avail " +
                                            disk + " | tail -1) -eq 0",
                                &m_output) == 0;
     }
@@ -181,6 +181,28 @@ TEST(FileAppenderTest, CharactersOutsideTheCodePageBecomeQuestionMarks)
     const std::string contents = TempFolder::Contents(path);
     EXPECT_TRUE(std::regex_match(contents, std::regex("smile \\?+ lone \\? end;next")))
         << contents;
+}
+
+// A character beyond U+FFFF is two UTF-16 units: wherever a line puts them, also where a
+// writer working in blocks of a power of two would part them, the character is written as
+// the code page writes it.
+TEST(FileAppenderTest, CharactersBeyondU10000SurviveAnyPositionInALine)
+{
+    for (size_t before : {510, 511, 512, 4095, 8190, 8191, 8192, 16383}) {
+        SCOPED_TRACE(before);
+        TempFolder folder;
+        const std::wstring path = folder / L"app.log";
+        FileAppender appender(path, 1000000, false);
+        ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+        const std::wstring line = std::wstring(before, L'a') + L"\U0001F600bbb";
+        appender.write(line);
+        appender.write(L"next");
+        appender.close();
+        const std::string contents = TempFolder::Contents(path);
+        const std::string expected = InCodePage(line) + "next";
+        EXPECT_TRUE(contents == expected) << "after the a's: \"" << contents.substr(std::min(before, contents.size()))
+                                          << "\" instead of \"" << expected.substr(before) << "\"";
+    }
 }
 
 TEST(FileAppenderTest, WriteBeforeOpenOrAfterCloseDoesNothing)
@@ -404,7 +426,72 @@ TEST_P(FileAppenderFullDisk, LinesArriveAgainOnceThereIsRoom)
     EXPECT_EQ(TempFolder::Contents(path), expected);
 }
 
+// The disk fills in the middle of a line (the file's last block has room for its first part):
+// the part that fitted stays, and once there is room the rest follows it and the lines after
+// it; no byte is written twice.
+TEST_P(FileAppenderFullDisk, PartOfALineThatFittedIsNotWrittenAgain)
+{
+    TempFolder folder;
+    SmallDisk disk(folder, "size=16k");
+    ASSERT_TRUE(disk.Mounted()) << disk.Output();
+    const std::wstring path = disk.Path() + L"app.log";
+    FileAppender appender(path, 100000, GetParam());
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    appender.write(L"LINE-ONE ");
+    ASSERT_TRUE(disk.Fill());
+    std::wstring longLine;
+    std::string expected = "LINE-ONE ";
+    for (int i = 0; i < 200; ++i) {
+        longLine += L"written while the disk is full " + std::to_wstring(i) + L"\n";
+        expected += "written while the disk is full " + std::to_string(i) + "\r\n";
+    }
+    appender.write(longLine);
+    appender.write(L"SECOND\n");
+    const std::string partial = TempFolder::Contents(path);
+    ASSERT_GT(partial.size(), 9u);
+    ASSERT_LT(partial.size(), expected.size());
+    EXPECT_EQ(partial, expected.substr(0, partial.size()));
+
+    ASSERT_TRUE(disk.Free());
+    appender.write(L"LAST\n");
+    appender.close();
+    expected += "SECOND\r\nLAST\r\n";
+    EXPECT_EQ(folder.Names(disk.Path()), std::vector<std::wstring>{L"app.log"});
+    EXPECT_EQ(TempFolder::Contents(path), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(RotateOrNot, FileAppenderFullDisk, ::testing::Bool());
+
+// A disk that stays full cannot take all memory: once about a megabyte waits, further lines
+// are dropped whole; what waited arrives in order once there is room.
+TEST(FileAppenderTest, WhatWaitsForRoomIsBounded)
+{
+    TempFolder folder;
+    SmallDisk disk(folder, "size=4m");
+    ASSERT_TRUE(disk.Mounted()) << disk.Output();
+    const std::wstring path = disk.Path() + L"app.log";
+    FileAppender appender(path, 100000000, false);
+    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    ASSERT_TRUE(disk.Fill());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 24; ++i) {
+        const std::wstring line = std::wstring(65535, static_cast<wchar_t>(L'a' + i)) + L";";
+        appender.write(line);
+        lines.push_back(Narrow(line));
+    }
+    ASSERT_TRUE(disk.Free());
+    appender.write(L"end");
+    appender.close();
+
+    const std::string contents = TempFolder::Contents(path);
+    const size_t kept = contents.size() / 65536;
+    EXPECT_GE(kept, 16u) << "a megabyte waits";
+    EXPECT_LT(kept, lines.size());
+    std::string expected;
+    for (size_t i = 0; i < kept && i < lines.size(); ++i)
+        expected += lines[i];
+    EXPECT_TRUE(contents == expected + "end") << "whole lines in order, then the last";
+}
 
 struct NameCase {
     const wchar_t* folder; // created inside the test folder when not empty

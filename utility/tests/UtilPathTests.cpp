@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -478,6 +480,11 @@ struct RelatedCase {
     const wchar_t* expected;
 };
 
+void PrintTo(const RelatedCase& c, std::ostream* os)
+{
+    *os << Narrow(c.base) << " + " << Narrow(c.name) << ", count " << c.count;
+}
+
 class ParseRelatedNameCases : public ::testing::TestWithParam<RelatedCase> {};
 
 TEST_P(ParseRelatedNameCases, ResolvesAgainstTheBase)
@@ -512,7 +519,36 @@ INSTANTIATE_TEST_SUITE_P(Examples, ParseRelatedNameCases, ::testing::Values(
     // A network name's root is its share: "\\srv\" alone names no folder.
     RelatedCase{L"\\\\srv\\share\\dir\\", L"../x.ini", 260, true, L"\\\\srv\\share\\x.ini"},
     RelatedCase{L"\\\\srv\\share\\dir\\", L"../../x.ini", 260, false, L""},
-    RelatedCase{L"//srv/share/", L"../x.ini", 260, false, L""}));
+    RelatedCase{L"//srv/share/", L"../x.ini", 260, false, L""},
+    // A base without its trailing separator names a file: the name goes beside it. The share
+    // of a network name is a folder all the same.
+    RelatedCase{L"C:\\app\\bin", L"a.ini", 260, true, L"C:\\app\\a.ini"},
+    RelatedCase{L"\\\\srv\\share\\dir", L"a.ini", 260, true, L"\\\\srv\\share\\a.ini"},
+    RelatedCase{L"\\\\srv\\share", L"a.ini", 260, true, L"\\\\srv\\share\\a.ini"},
+    RelatedCase{L"//srv/share", L"./a.ini", 260, true, L"\\\\srv\\share\\a.ini"},
+    RelatedCase{L"\\\\srv\\share", L"../a.ini", 260, false, L""}));
+
+// A run of separators is one, in the base and in the name's up-groups.
+INSTANTIATE_TEST_SUITE_P(DoubledSeparators, ParseRelatedNameCases, ::testing::Values(
+    RelatedCase{L"c:\\work\\\\", L"../x.txt", 260, true, L"c:\\x.txt"},
+    RelatedCase{L"c:\\work\\\\", L"../../x.txt", 260, false, L""},
+    RelatedCase{L"c:\\work\\\\x\\", L"../../a.txt", 260, true, L"c:\\a.txt"},
+    RelatedCase{L"c:\\work\\x\\\\", L"../a.txt", 260, true, L"c:\\work\\a.txt"},
+    RelatedCase{L"c://work//x//", L"../../a.txt", 260, true, L"c:\\\\a.txt"},
+    RelatedCase{L"\\\\srv\\share\\\\d\\\\", L"../a.txt", 260, true, L"\\\\srv\\share\\\\a.txt"},
+    RelatedCase{L"\\\\srv\\share\\\\d\\\\", L"../../a.txt", 260, false, L""},
+    RelatedCase{L"c:\\app\\bin\\", L"..//x.txt", 260, true, L"c:\\app\\x.txt"},
+    RelatedCase{L"c:\\app\\bin\\", L".//..//x.txt", 260, true, L"c:\\app\\x.txt"},
+    RelatedCase{L"c:\\app\\", L"..//../x.txt", 260, false, L""}));
+
+// "..\" climbs as "../" does, and ".\" is skipped as "./" is.
+INSTANTIATE_TEST_SUITE_P(Backslashes, ParseRelatedNameCases, ::testing::Values(
+    RelatedCase{L"c:\\work\\", L"..\\x.txt", 260, true, L"c:\\x.txt"},
+    RelatedCase{L"c:\\work\\", L"..\\..\\x.txt", 260, false, L""},
+    RelatedCase{L"c:\\work\\a\\", L"..\\../x.txt", 260, true, L"c:\\x.txt"},
+    RelatedCase{L"c:\\work\\a\\", L".\\..\\x.txt", 260, true, L"c:\\work\\x.txt"},
+    RelatedCase{L"c:\\work\\", L".\\..\\..\\x.txt", 260, false, L""},
+    RelatedCase{L"c:\\work\\a\\", L"\\x.txt", 260, true, L"c:\\work\\a\\x.txt"}));
 
 TEST(ParseRelatedName, NullBaseIsTheProgramFolder)
 {
@@ -530,6 +566,11 @@ struct RelativeCase {
     int count;
     const wchar_t* expected;
 };
+
+void PrintTo(const RelativeCase& c, std::ostream* os)
+{
+    *os << Narrow(c.path) << " from " << Narrow(c.base) << ", count " << c.count;
+}
 
 class GetRelatedNameCases : public ::testing::TestWithParam<RelativeCase> {};
 
@@ -564,6 +605,28 @@ INSTANTIATE_TEST_SUITE_P(Examples, GetRelatedNameCases, ::testing::Values(
     RelativeCase{L"c:\\a.txt", L"c:", 260, L""},
     RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 10, L""},
     RelativeCase{L"c:\\work\\a\\b.txt", L"c:/work/x/", 11, L"../a/b.txt"}));
+
+// A network name relates as a drive name does, with "\\server\share" as its root; names
+// under different roots have no relative name.
+INSTANTIATE_TEST_SUITE_P(NetworkNames, GetRelatedNameCases, ::testing::Values(
+    RelativeCase{L"\\\\srv\\share\\d\\a.txt", L"\\\\srv\\share\\", 260, L"/d/a.txt"},
+    RelativeCase{L"\\\\srv\\share\\d\\a.txt", L"\\\\srv\\share", 260, L"/d/a.txt"},
+    RelativeCase{L"\\\\srv\\share\\d\\a.txt", L"\\\\srv\\share\\e\\", 260, L"../d/a.txt"},
+    RelativeCase{L"\\\\SRV\\Share\\a.txt", L"//srv/share/x/y", 260, L"../../a.txt"},
+    RelativeCase{L"//srv/share/a.txt", L"\\\\srv\\share\\x\\", 260, L"../a.txt"},
+    RelativeCase{L"\\\\srv\\share\\a.txt", L"\\\\srv\\other\\", 260, L""},
+    RelativeCase{L"\\\\srv\\share\\a.txt", L"\\\\srv2\\share\\", 260, L""},
+    RelativeCase{L"\\\\srv\\sharex\\a.txt", L"\\\\srv\\share\\", 260, L""},
+    RelativeCase{L"\\\\srv\\share\\a.txt", L"\\\\srv\\", 260, L""},
+    RelativeCase{L"\\\\srv\\share\\a.txt", L"c:\\", 260, L""},
+    RelativeCase{L"c:\\a.txt", L"\\\\srv\\share\\", 260, L""}));
+
+// Runs of separators are one: the up-groups count folders, not separators.
+INSTANTIATE_TEST_SUITE_P(DoubledSeparators, GetRelatedNameCases, ::testing::Values(
+    RelativeCase{L"c:\\a.txt", L"c:\\work\\\\x\\", 260, L"../../a.txt"},
+    RelativeCase{L"c:\\work\\a.txt", L"c:\\work\\x\\\\", 260, L"../a.txt"},
+    RelativeCase{L"c:\\work\\\\a.txt", L"c:\\work\\x\\", 260, L"../a.txt"},
+    RelativeCase{L"\\\\srv\\share\\\\a.txt", L"\\\\srv\\share\\d\\\\", 260, L"../a.txt"}));
 
 // The program folder, the base when none is given, ends with '\\'.
 TEST(GetRelatedName, NullBaseIsTheProgramFolder)
@@ -620,4 +683,120 @@ TEST(GetRelatedName, ChangesTheCallersTextsInPlace)
     EXPECT_STREQ(base, L"c:\\work\\");
     EXPECT_FALSE(CUtil::GetRelatedName(nullptr, out, 260, base));
     EXPECT_FALSE(CUtil::GetRelatedName(path, out, 0, base));
+}
+
+namespace {
+
+// Random full paths and base folders under one root, as callers write them: either
+// separator, runs of separators, mixed case; the bases also hold "." and "..".
+class RandomNames {
+public:
+    explicit RandomNames(unsigned seed) : m_engine(seed) {}
+
+    std::wstring Root()
+    {
+        static const wchar_t* const roots[] = {L"c:", L"C:", L"d:", L"\\\\srv\\share", L"//srv/share",
+                                               L"\\\\SRV\\Share", L"\\\\srv\\other", L"\\\\host\\share"};
+        return roots[Below(8)];
+    }
+    std::wstring Separator()
+    {
+        std::wstring run(OneIn(4) ? 2 : 1, L'\\');
+        for (wchar_t& c : run)
+            c = OneIn(2) ? L'/' : L'\\';
+        return run;
+    }
+    // Folders below a root, each followed by a separator run.
+    std::wstring Folders(bool dots)
+    {
+        static const wchar_t* const names[] = {L"a", L"b", L"ab", L"Abc", L"x", L"work", L".", L".."};
+        std::wstring folders;
+        for (unsigned k = Below(5); k > 0; --k)
+            folders += names[Below(dots ? 8 : 6)] + Separator();
+        return folders;
+    }
+    unsigned Below(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(m_engine); }
+    bool OneIn(unsigned n) { return Below(n) == 0; }
+
+private:
+    std::mt19937 m_engine;
+};
+
+bool SameRoot(const std::wstring& a, const std::wstring& b)
+{
+    std::wstring x = a, y = b;
+    std::replace(x.begin(), x.end(), L'/', L'\\');
+    std::replace(y.begin(), y.end(), L'/', L'\\');
+    return _wcsicmp(x.c_str(), y.c_str()) == 0;
+}
+
+// The file a name stands for, as the system resolves it, in one case. Wine keeps a run of
+// separators behind a share where Windows reads one: runs are made one here.
+std::wstring Resolved(const std::wstring& name)
+{
+    wchar_t full[1024];
+    const DWORD length = GetFullPathNameW(name.c_str(), 1024, full, nullptr);
+    std::wstring text;
+    for (DWORD i = 0; i < length && length < 1024; ++i)
+        if (i < 2 || full[i] != L'\\' || text.back() != L'\\')
+            text += static_cast<wchar_t>(towlower(full[i]));
+    return text;
+}
+
+// One round of the round trip: the path made relative to the base, the relative name with
+// some of its '/' written as '\', and that resolved against the base again. Empty when it
+// names the same file; else what went wrong.
+std::string RoundTrip(RandomNames& random, const std::wstring& path, const std::wstring& base, bool relates)
+{
+    auto pathText = Buffer(path);
+    auto baseText = Buffer(base);
+    wchar_t relative[260];
+    wmemset(relative, L'x', 260);
+    const bool result = CUtil::GetRelatedName(pathText.data(), relative, 260, baseText.data());
+    const std::string trace = Narrow(path) + " from " + Narrow(base) + ": ";
+    if (result)
+        return trace + "true";
+    if (!relates)
+        return *relative ? trace + "related as " + Narrow(relative) : std::string();
+    if (!*relative)
+        return trace + "no relative name";
+
+    std::wstring written = relative;
+    for (wchar_t& c : written)
+        if (c == L'/' && random.OneIn(2))
+            c = L'\\';
+    auto name = Buffer(written);
+    baseText = Buffer(base);
+    wchar_t back[260];
+    if (!CUtil::ParseRelatedName(back, name.data(), 260, baseText.data()))
+        return trace + Narrow(written) + " refused";
+    if (Resolved(back) != Resolved(path))
+        return trace + Narrow(written) + " gives " + Narrow(back);
+    return std::string();
+}
+
+} // namespace
+
+// A path made relative to a base folder and resolved against the same folder names the same
+// file, whatever separators the texts use, how many of them stand in a row, or which of the
+// two a caller writes into the relative name; under different roots there is no relative name.
+TEST(GetRelatedName, ParseRelatedNameNamesTheSameFileForRandomNames)
+{
+    RandomNames random(20260614);
+    int related = 0;
+    std::vector<std::string> faults;
+    for (int i = 0; i < 4000; ++i) {
+        const std::wstring root = random.Root();
+        const std::wstring pathRoot = random.OneIn(6) ? random.Root() : root;
+        const std::wstring path = pathRoot + random.Separator() + random.Folders(false) + L"F.txt";
+        const std::wstring base = root + random.Separator() + random.Folders(true);
+        const bool relates = SameRoot(root, pathRoot);
+        related += relates ? 1 : 0;
+        const std::string fault = RoundTrip(random, path, base, relates);
+        if (!fault.empty())
+            faults.push_back(fault);
+    }
+    EXPECT_GT(related, 3000);
+    EXPECT_EQ(faults.size(), 0u) << "first: " << (faults.empty() ? "" : faults.front())
+                                 << "\nlast: " << (faults.empty() ? "" : faults.back());
 }
