@@ -40,7 +40,9 @@ DSGrabberCallback::DSGrabberCallback(Clock clock)
       m_estimator(1, kCaptureLatency, kJumpThreshold),
       m_lastArrival(0),
       m_laid(0),
-      m_queueRead(0)
+      m_queueRead(0),
+      m_keptSound(false),
+      m_heldSilence(0)
 {
 }
 
@@ -90,6 +92,8 @@ void DSGrabberCallback::StartClock(DWORD bytesPerSecond, WORD blockAlign)
         m_stretches.push_back(Stretch{0, kOpen});
     m_queue.clear();
     m_queueRead = 0;
+    m_keptSound = false;
+    m_heldSilence = 0;
 }
 
 bool DSGrabberCallback::KeepUntilNow(DWORD timeoutMs)
@@ -146,10 +150,18 @@ void DSGrabberCallback::KeepStretches(const BYTE* buffer, LONGLONG position, LON
         const LONGLONG until = stretch.until == kOpen ? position + length : std::min(position + length, stretch.until);
         if (until <= from)
             continue;
-        if (buffer)
+        if (!buffer && !m_keptSound) {
+            m_heldSilence += until - from;
+        } else if (buffer) {
+            if (!m_keptSound) {
+                m_queue.insert(m_queue.end(), static_cast<size_t>(m_heldSilence), BYTE(0));
+                m_heldSilence = 0;
+                m_keptSound = true;
+            }
             m_queue.insert(m_queue.end(), buffer + (from - position), buffer + (until - position));
-        else
+        } else {
             m_queue.insert(m_queue.end(), static_cast<size_t>(until - from), BYTE(0));
+        }
     }
 }
 

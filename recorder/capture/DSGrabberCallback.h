@@ -101,4 +101,9 @@ private:
     // goes in by parts, which the pump empties as they come, so the ring never overflows.
     std::vector<BYTE> m_queue;
     size_t m_queueRead;
+    // Silence kept before the first byte of sound is held back as a count until that sound
+    // is kept: a take whose device delivered nothing it keeps gives the ring nothing at all,
+    // so the encoder never replaces the file at its path with silence.
+    bool m_keptSound;
+    LONGLONG m_heldSilence;
 };

@@ -320,3 +320,78 @@ TEST(DSGrabberCallback, StopGivesUpAtItsBound)
 }
 
 } // namespace
+
+namespace {
+
+// A take in which the device delivered no sound that the take keeps gives the ring nothing,
+// not silence of the take's length: the file at the take's path is then left as it was.
+TEST(DSGrabberCallback, ATakeWithoutKeptSoundGivesTheRingNothing)
+{
+    const struct {
+        const char* name;
+        // When the device's one buffer arrives on the take's clock; below 0, never.
+        double deliveredAt;
+        // The take pauses from 0.2 s to 0.8 s.
+        bool paused;
+    } cases[] = {
+        {"nothing delivered", -1, false},
+        {"delivered only after the Stop click", 1.3, false},
+        {"delivered only during the pause", 0.6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedClock clock;
+        DSGrabberCallback callback(clock.Function());
+        callback.StartClock(kBytesPerSecond, kFrameBytes);
+        const std::vector<DeviceBuffer> buffers = SimulateDevice(DeviceBehaviour(), 1.5);
+        const DeviceBuffer* deliveredAfterStop = nullptr;
+        for (const DeviceBuffer& buffer : buffers) {
+            if (c.deliveredAt < 0 || buffer.arrival < c.deliveredAt)
+                continue;
+            if (c.paused) {
+                clock.Set(0.2);
+                callback.SetKeeping(false);
+            }
+            if (c.deliveredAt < 1.0) {
+                clock.Set(buffer.arrival);
+                Deliver(callback, buffer);
+            } else {
+                deliveredAfterStop = &buffer;
+            }
+            break;
+        }
+        clock.Set(1.0);
+        callback.KeepUntilNow(200);
+        if (deliveredAfterStop) {
+            clock.Set(deliveredAfterStop->arrival);
+            Deliver(callback, *deliveredAfterStop);
+        }
+        std::vector<uint32_t> frames;
+        DrainFrames(callback, frames);
+        EXPECT_EQ(frames.size(), 0u);
+    }
+}
+
+// Silence before the device's first sound still stands in the take, before that sound.
+TEST(DSGrabberCallback, SilenceBeforeTheFirstSoundIsKeptOnceSoundComes)
+{
+    ScriptedClock clock;
+    DSGrabberCallback callback(clock.Function());
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    DeviceBehaviour late;
+    late.start = 0.300;
+    for (const DeviceBuffer& buffer : SimulateDevice(late, 1.0)) {
+        clock.Set(buffer.arrival);
+        Deliver(callback, buffer);
+    }
+    clock.Set(1.0);
+    callback.KeepUntilNow(200);
+    std::vector<uint32_t> frames;
+    DrainFrames(callback, frames);
+    ASSERT_NEAR(frames.size() / static_cast<double>(kDeviceRate), 1.0, kBufferSeconds);
+    const auto firstSound = std::find_if(frames.begin(), frames.end(), [](uint32_t f) { return f != 0; });
+    ASSERT_NE(firstSound, frames.end());
+    EXPECT_NEAR((firstSound - frames.begin()) / static_cast<double>(kDeviceRate), 0.300, kBufferSeconds);
+}
+
+} // namespace
