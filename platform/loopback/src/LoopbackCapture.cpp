@@ -22,8 +22,8 @@ void SafeRelease(T*& p)
 
 } // namespace
 
-LoopbackCapture::LoopbackCapture(PcmFrameFifo* pFifo, GiveUpHandler onGiveUp)
-    : m_pFifo(pFifo),
+LoopbackCapture::LoopbackCapture(PacketTimeline* pTimeline, GiveUpHandler onGiveUp)
+    : m_pTimeline(pTimeline),
       m_attempt([this](const std::function<void()>& reading) { return CaptureDefaultEndpoint(reading); }),
       m_onGiveUp(std::move(onGiveUp)),
       m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
@@ -151,7 +151,7 @@ HRESULT LoopbackCapture::CaptureDefaultEndpoint(const std::function<void()>& rea
         hr = pClient->Start();
     }
     if (SUCCEEDED(hr)) {
-        hr = ReadCapturePackets(pCapture, &m_converter, m_pFifo, m_hStop, reading);
+        hr = ReadCapturePackets(pCapture, &m_converter, m_pTimeline, pFormat->nSamplesPerSec, m_hStop, reading);
         pClient->Stop();
     }
 

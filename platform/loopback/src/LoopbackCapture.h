@@ -1,7 +1,7 @@
 #pragma once
 // The capture side of the loopback source: a thread that records what the default render
 // endpoint plays, through a shared-mode loopback stream, converts it to the capture format
-// and writes it into the FIFO. When the endpoint cannot be opened, or goes away, the thread
+// and writes it onto the stream's timeline. When the endpoint cannot be opened, or goes away, the thread
 // tries again every half second; when it has found no stream it can read for several seconds
 // in a row (an output that keeps refusing to open, whose mix format it cannot read, or whose
 // stream opens but fails its reads), it stops trying and says so through the give-up handler,
@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "MixFormatConverter.h"
-#include "PcmFrameFifo.h"
+#include "PacketTimeline.h"
 
 class LoopbackCapture {
 public:
@@ -29,7 +29,7 @@ public:
         DWORD giveUpMs = 5000; // failed attempts, with no stream read, for this long
     };
 
-    LoopbackCapture(PcmFrameFifo* pFifo, GiveUpHandler onGiveUp);
+    LoopbackCapture(PacketTimeline* pTimeline, GiveUpHandler onGiveUp);
     // With another way of capturing and other timing, for tests of the retries.
     LoopbackCapture(Attempt attempt, GiveUpHandler onGiveUp, Timing timing);
     ~LoopbackCapture();
@@ -49,7 +49,7 @@ private:
     // Records from the default render endpoint until stopped (S_OK) or until the stream fails.
     HRESULT CaptureDefaultEndpoint(const std::function<void()>& reading);
 
-    PcmFrameFifo* m_pFifo = nullptr;
+    PacketTimeline* m_pTimeline = nullptr;
     Attempt m_attempt;
     GiveUpHandler m_onGiveUp;
     Timing m_timing;

@@ -89,7 +89,8 @@ private:
 // The pieces an attempt reads a scripted stream with, as the source's capture does.
 class ScriptedStreams {
 public:
-    ScriptedStreams() : m_fifo(8192)
+    // Ten seconds: the silence the timeline puts between the streams fits too.
+    ScriptedStreams() : m_fifo(441000), m_timeline(&m_fifo)
     {
         WAVEFORMATEX format = {};
         format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
@@ -106,13 +107,24 @@ public:
     HRESULT Read(const StreamScript& script, HANDLE hStop, const std::function<void()>& reading)
     {
         ScriptedCaptureClient client(script);
-        return ReadCapturePackets(&client, &m_converter, &m_fifo, hStop, reading);
+        return ReadCapturePackets(&client, &m_converter, &m_timeline, 44100, hStop, reading);
     }
-    size_t FramesRead() { return m_fifo.Frames() + static_cast<size_t>(m_fifo.DroppedFrames()); }
+    // The frames of sound read, not the silence between the streams (once: it empties the FIFO).
+    size_t FramesRead()
+    {
+        std::vector<short> values(m_fifo.Frames() * 2);
+        values.resize(m_fifo.Read(values.data(), values.size() / 2) * 2);
+        size_t frames = 0;
+        for (size_t i = 0; i < values.size(); i += 2) {
+            frames += values[i] != 0;
+        }
+        return frames + static_cast<size_t>(m_fifo.DroppedFrames());
+    }
 
 private:
     MixFormatConverter m_converter;
     PcmFrameFifo m_fifo;
+    PacketTimeline m_timeline;
     bool m_configured = false;
 };
 
@@ -237,8 +249,9 @@ TEST(LoopbackCaptureRetryTest, AStreamReadNowAndThenIsNeverGivenUp)
         EXPECT_EQ(0, giveUps.count.load());
         // A packet from each stream opened, but the last one may have been stopped before its read.
         const size_t opened = static_cast<size_t>(attempts.load() / 2);
-        EXPECT_LE(script.packets > 0 ? (opened - 1) * kPacketFrames : 0u, streams.FramesRead());
-        EXPECT_GE(script.packets > 0 ? opened * kPacketFrames : 0u, streams.FramesRead());
+        const size_t framesRead = streams.FramesRead();
+        EXPECT_LE(script.packets > 0 ? (opened - 1) * kPacketFrames : 0u, framesRead);
+        EXPECT_GE(script.packets > 0 ? opened * kPacketFrames : 0u, framesRead);
     }
 }
 
