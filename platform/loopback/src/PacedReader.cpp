@@ -72,7 +72,7 @@ DWORD PacedReader::MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const
             return 0;
         }
         bound = m_pFifo->Frames() == 0 ? kLongestWaitForSoundSeconds : kLongestHoldSeconds;
-    } else if (m_flowing && m_pFifo->Frames() < m_framesPerBuffer) {
+    } else if ((m_flowing || m_pFifo->Frames() > 0) && m_pFifo->Frames() < m_framesPerBuffer) {
         bound = kLongestCatchUpSeconds;
     }
     const double holdLeft = bound + m_pacer.SecondsUntil(next);
@@ -101,8 +101,13 @@ size_t PacedReader::Fill(short* values, size_t frames, ULONGLONG framesSoFar)
     const size_t taken = m_pFifo->Read(values, frames);
     m_flowing = m_flowing || taken > 0;
     if (taken < frames) {
-        // The frames this silence stands for are dropped when they come.
-        m_pFifo->SkipUnwritten(frames - taken);
+        // Once the stream flows, the frames this silence stands for are dropped when they
+        // come; before, the first frame follows it.
+        if (m_flowing) {
+            m_pFifo->SkipUnwritten(frames - taken);
+        } else {
+            m_pFifo->LeadWithSilence(frames - taken);
+        }
         std::memset(values + taken * 2, 0, (frames - taken) * kCaptureFrameBytes);
     }
     return taken;

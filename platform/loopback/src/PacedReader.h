@@ -2,7 +2,8 @@
 // The delivery side of the FIFO: when the next buffer falls due, and what it holds. A buffer
 // takes the FIFO's oldest frames; where the FIFO has run dry it is silence, and the frames
 // that silence stood for are dropped when they come (see PcmFrameFifo): the stream keeps
-// its timeline, on which the packet reader places what the endpoint gives.
+// its timeline, on which the packet reader places what the endpoint gives. Silence given
+// before the first frame came only leads it.
 //
 // At every start the first buffer is held back instead while a small cushion gathers, so
 // that packets arriving a little late do not punch holes into the buffers, and the delivery
@@ -12,7 +13,7 @@
 // nothing may give no packets) is not waited for long: past the hold's bound the buffers
 // leave on the clock from the start, as silence.
 //
-// Once the stream flows, a buffer that falls due before the FIFO holds it waits for its
+// Once sound has come, a buffer that falls due before the FIFO holds it waits for its
 // frames, a little while at most, instead of going out part silent: on a busy machine the
 // capture thread is held up now and then, and what the endpoint captured meanwhile comes
 // all at once when it goes on. The delivery clock keeps counting from the start, so the

@@ -11,6 +11,7 @@ PcmFrameFifo::PcmFrameFifo(size_t capacityFrames)
 void PcmFrameFifo::Write(const short* values, size_t frames)
 {
     CAutoLock lock(&m_lock);
+    m_leading = 0;
     const size_t skipped = SkipPassed(frames);
     m_overdue += skipped;
     Append(values + skipped * 2, frames - skipped);
@@ -19,6 +20,9 @@ void PcmFrameFifo::Write(const short* values, size_t frames)
 void PcmFrameFifo::WriteSilence(size_t frames)
 {
     CAutoLock lock(&m_lock);
+    const size_t led = static_cast<size_t>(std::min<unsigned long long>(m_leading, frames));
+    m_leading -= led;
+    frames -= led;
     // Silence longer than the FIFO holds would only push itself out.
     frames = std::min(frames - SkipPassed(frames), m_capacity);
     const std::vector<short> silence(frames * 2, 0);
@@ -29,6 +33,12 @@ void PcmFrameFifo::SkipUnwritten(size_t frames)
 {
     CAutoLock lock(&m_lock);
     m_skipping += frames;
+}
+
+void PcmFrameFifo::LeadWithSilence(size_t frames)
+{
+    CAutoLock lock(&m_lock);
+    m_leading += frames;
 }
 
 size_t PcmFrameFifo::SkipPassed(size_t frames)
@@ -84,6 +94,7 @@ void PcmFrameFifo::Clear()
     m_head = 0;
     m_count = 0;
     m_skipping = 0;
+    m_leading = 0;
 }
 
 void PcmFrameFifo::Reset(size_t capacityFrames)
@@ -94,6 +105,7 @@ void PcmFrameFifo::Reset(size_t capacityFrames)
     m_head = 0;
     m_count = 0;
     m_skipping = 0;
+    m_leading = 0;
 }
 
 size_t PcmFrameFifo::Frames()

@@ -27,6 +27,10 @@ public:
     // The reader gave silence for `frames` that have not come yet: as many frames written
     // from now on are dropped, their time having passed.
     void SkipUnwritten(size_t frames);
+    // The reader gave `frames` of silence before the stream's first frame: silence written
+    // for a gap at the start stands for them first, and the first frames written follow
+    // them, none dropped.
+    void LeadWithSilence(size_t frames);
     // Moves up to `frames` of the oldest frames into values; returns how many it moved.
     size_t Read(short* values, size_t frames);
     void Clear();
@@ -51,5 +55,6 @@ private:
     size_t m_count = 0;
     unsigned long long m_dropped = 0;
     unsigned long long m_skipping = 0; // frames still to drop as they come
+    unsigned long long m_leading = 0;  // silence given before the first frame
     unsigned long long m_overdue = 0;
 };

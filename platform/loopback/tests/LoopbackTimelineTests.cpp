@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "CapturePacketReader.h"
@@ -30,7 +31,8 @@ namespace {
 const UINT32 kPacketFrames = 441;
 const size_t kBufferFrames = 1024;
 const double kRate = 44100;
-// The device starts a second before the stream runs, as the capture starts at Pause.
+// The capture's stream opens a second before the delivered stream runs, as the capture starts
+// at Pause, unless a script says otherwise.
 const double kDeviceStart = 99;
 const double kRunAt = 100;
 const double kPollSeconds = 0.005;
@@ -64,6 +66,7 @@ struct Script {
     Window lost;           // packets lost: the device position jumps over them, the next is flagged
     Window held;           // the capture thread takes nothing
     bool qpcPositions = true;
+    double opensAt = kDeviceStart; // when the capture's stream opens and its device starts
 };
 
 // The endpoint's stream: the packets the card has made by now, in its half-second buffer.
@@ -125,7 +128,7 @@ public:
 
     double PacketSeconds() const { return kPacketFrames / kRate / (1 + m_script.ppm * 1e-6); }
     // The number of the frame the card made at the moment.
-    double FrameAt(double moment) const { return (moment - kDeviceStart) / PacketSeconds() * kPacketFrames + 1; }
+    double FrameAt(double moment) const { return (moment - m_script.opensAt) / PacketSeconds() * kPacketFrames + 1; }
     // Whether the endpoint gave the packet that holds frame `number`.
     bool Gave(unsigned long long number) const
     {
@@ -144,7 +147,7 @@ private:
     void MakePackets()
     {
         for (;;) {
-            const double start = kDeviceStart + m_made * PacketSeconds();
+            const double start = m_script.opensAt + m_made * PacketSeconds();
             if (start + PacketSeconds() > *m_pNow) {
                 break;
             }
@@ -216,7 +219,7 @@ Outcome Simulate(const Script& script)
     PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
     PacketTimeline timeline(&fifo);
     const RealTimePacer::Clock clock = [&now] { return now; };
-    CapturePacketReader capture(&converter, &timeline, 44100, clock);
+    std::unique_ptr<CapturePacketReader> capture;
     PacedReader reader(&fifo, clock);
     Jitter jitter;
 
@@ -241,7 +244,12 @@ Outcome Simulate(const Script& script)
         }
         if (nextPoll <= nextWake) {
             now = nextPoll;
-            EXPECT_EQ(S_OK, capture.TakeAvailable(&stream));
+            if (capture == nullptr && now >= script.opensAt) {
+                capture = std::make_unique<CapturePacketReader>(&converter, &timeline, 44100, clock);
+            }
+            if (capture != nullptr) {
+                EXPECT_EQ(S_OK, capture->TakeAvailable(&stream));
+            }
             nextPoll = now + kPollSeconds + 0.001 * jitter.Next();
             if (script.held.Holds(nextPoll)) {
                 nextPoll = script.held.End();
@@ -364,6 +372,27 @@ TEST(LoopbackTimelineTest, AnOutputThatGivesNothingForAWhileIsSilenceOfItsLength
         // first frame lands at its time (checked above), after as much silence.
         const double silence = c.gap == Gap::IdleAtStart ? 0 : c.seconds * kRate;
         EXPECT_NEAR(silence, static_cast<double>(outcome.silentFrames), kPacketFrames);
+    }
+}
+
+TEST(LoopbackTimelineTest, AStreamThatTakesAWhileToGiveItsFirstPacketLosesNoneOfIt)
+{
+    // The capture's stream opens a tenth of a second after Run (a busy machine) and gives its
+    // first packet a little later still, after the first buffer has left as silence: that
+    // wait is the stream's own, so its first frames follow the silence, none dropped for it.
+    for (double firstPacketAfter : {0.05, 0.12, 0.15}) {
+        SCOPED_TRACE(testing::Message() << "first packet " << firstPacketAfter << " s after opening");
+        Script script;
+        script.name = "stream opens 0.1 s after Run";
+        script.opensAt = kRunAt + 0.1;
+        script.idle = {0.1, firstPacketAfter};
+        const Outcome outcome = Simulate(script);
+        Print(script, outcome);
+        EXPECT_EQ(0u, outcome.missing);
+        EXPECT_EQ(0u, outcome.repeated);
+        EXPECT_EQ(0u, outcome.cut);
+        EXPECT_EQ(0u, outcome.silentFrames);
+        EXPECT_LE(outcome.mostShift - outcome.leastShift, static_cast<long long>(kPacketFrames));
     }
 }
 

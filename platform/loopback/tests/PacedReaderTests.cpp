@@ -251,9 +251,10 @@ TEST(PacedReaderTest, AnOutputThatGivesNothingIsSilenceInRealTime)
     // The buffer where the sound begins may start with silence; none after it.
     EXPECT_LE(run.shortBuffers, 1u);
     EXPECT_EQ(0u, run.dropped);
-    // Every frame at its number on the card's clock: none cut, inserted or moved.
+    // Every frame at its number on the card's clock, within a packet (the silence given
+    // before the sound came went out a buffer at a time): none cut, inserted or moved.
     EXPECT_EQ(run.leastLag, run.mostLag);
-    EXPECT_EQ(0, run.leastLag);
+    EXPECT_LE(std::llabs(run.leastLag), static_cast<long long>(kPacketFrames));
 }
 
 TEST(PacedReaderTest, KeepsThePaceItFoundAfterRunningDry)
