@@ -93,11 +93,22 @@ void CapturePacketReader::WriteTaken()
 }
 
 HRESULT ReadCapturePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pConverter, PacketTimeline* pTimeline,
-                           DWORD mixRate, HANDLE hStop, const std::function<void()>& reading)
+                           DWORD mixRate, HANDLE hStop, HANDLE hOutputChanged, const std::function<void()>& reading)
 {
     CapturePacketReader reader(pConverter, pTimeline, mixRate);
+    const HANDLE signals[] = {hStop, hOutputChanged};
     bool told = false;
-    while (WaitForSingleObject(hStop, kPollMs) == WAIT_TIMEOUT) {
+    for (;;) {
+        const DWORD signal = WaitForMultipleObjects(2, signals, FALSE, kPollMs);
+        if (signal == WAIT_OBJECT_0) {
+            return S_OK;
+        }
+        if (signal == WAIT_OBJECT_0 + 1) {
+            return S_FALSE;
+        }
+        if (signal != WAIT_TIMEOUT) {
+            return HRESULT_FROM_WIN32(GetLastError());
+        }
         const HRESULT hr = reader.TakeAvailable(pCapture);
         if (reader.Read() && !told) {
             told = true;
@@ -106,6 +117,8 @@ HRESULT ReadCapturePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pC
         if (FAILED(hr)) {
             return hr;
         }
+        if (reader.SecondsSinceLastPacket() >= kLongestQuietSeconds) {
+            return S_FALSE;
+        }
     }
-    return S_OK;
 }

@@ -26,8 +26,8 @@ public:
     HRESULT TakeAvailable(IAudioCaptureClient* pCapture);
     // True once a packet was taken.
     bool Read() const { return m_read; }
-    // When the last packet was taken (on the clock), or the stream opened.
-    double LastPacketSeconds() const { return m_lastPacketSeconds; }
+    // Seconds since the last packet was taken, or since the stream opened.
+    double SecondsSinceLastPacket() const { return m_clock() - m_lastPacketSeconds; }
 
 private:
     struct Taken {
@@ -50,9 +50,16 @@ private:
     double m_lastPacketSeconds;
 };
 
-// Reads until hStop is signalled (S_OK) or a read fails (its failure). Calls `reading` once,
-// when the first packet has been taken: a stream that opens but cannot be read never counts
-// as running, even when it first answers that it has no packet yet, as every stream does
-// right after its start.
+// Reads until hStop is signalled (S_OK), a read fails (its failure), or the stream should be
+// opened afresh (S_FALSE): hOutputChanged is signalled (see DefaultOutputWatch), or no packet
+// has come for kLongestQuietSeconds. Calls `reading` once, when the first packet has been
+// taken: a stream that opens but cannot be read never counts as running, even when it first
+// answers that it has no packet yet, as every stream does right after its start.
 HRESULT ReadCapturePackets(IAudioCaptureClient* pCapture, MixFormatConverter* pConverter, PacketTimeline* pTimeline,
-                           DWORD mixRate, HANDLE hStop, const std::function<void()>& reading);
+                           DWORD mixRate, HANDLE hStop, HANDLE hOutputChanged, const std::function<void()>& reading);
+
+// How long a stream may give nothing before it is opened afresh: where the output it records
+// went away, Wine's stream gives neither packets nor an error, and no notification comes.
+// On Windows an output that plays nothing gives no packets either; opening its stream again
+// now and then costs nothing, as the timeline counts the time between as silence.
+const double kLongestQuietSeconds = 0.5;
