@@ -1,5 +1,6 @@
 #include "CapturePacketReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -87,7 +88,9 @@ void CapturePacketReader::WriteTaken()
         framesAfter -= taken.packet.frames;
         const double qpcSeconds = static_cast<double>(taken.qpcPosition) / kQpcUnitsPerSecond;
         const bool qpcAgrees = taken.qpcPosition != 0 && std::fabs(qpcSeconds - arrival) <= kLargestQpcDisagreementSeconds;
-        taken.packet.seconds = qpcAgrees ? qpcSeconds : arrival;
+        // Neither comes before the capture: the arrival is later when this thread polled
+        // late, the stream's stamp when the endpoint's own thread took the packets late.
+        taken.packet.seconds = qpcAgrees ? std::min(qpcSeconds, arrival) : arrival;
         m_pTimeline->Write(taken.packet, m_converted.data() + taken.firstValue, taken.values / 2);
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The reading side of an endpoint's capture stream: every few milliseconds it takes the
 // packets there are, converts them to the capture format and writes them onto the timeline.
-// A packet's capture time is the performance-counter position the stream gives where it
-// agrees with the arrival, else its arrival: the packets taken at once were captured one
-// after the other up to now, so a backlog (the thread was held up) counts back from now.
+// A packet's capture time is the earlier of the performance-counter position the stream
+// gives, where it agrees with the arrival, and its arrival: the packets taken at once were
+// captured one after the other up to now, so a backlog (the thread was held up) counts back
+// from now.
 
 #include <windows.h>
 #include <audioclient.h>

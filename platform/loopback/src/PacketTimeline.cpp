@@ -74,10 +74,11 @@ double PacketTimeline::Place(const CapturedPacket& packet)
     } else if (timeGap > 0) {
         silence = timeGap;
         m_course = packet.seconds;
-    } else if (ownStart || late < -kLargestJitterSeconds) {
-        // The stream begins here; or the course was wrong, not the packet: nothing is cut.
+    } else if (ownStart) {
         m_course = packet.seconds;
     } else {
+        // Early packets too only draw the course towards them: nothing is cut, and a packet
+        // stamped early by a burst does not make the next one look late.
         m_course += late * kFollowing;
     }
     m_course += static_cast<double>(packet.frames) / m_mixRate;

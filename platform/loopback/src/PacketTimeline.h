@@ -2,8 +2,7 @@
 // Places each packet the endpoint gives on the stream's timeline and writes it into the FIFO,
 // after silence for a gap before it. Where a packet belongs comes from its device position
 // (a jump past what the stream gave is frames the device lost; the discontinuity flag marks
-// one) and from its capture time: the time the stream gives where it agrees with the
-// arrivals, the arrival otherwise. The timeline keeps the times on their expected course
+// one) and from its capture time (see CapturePacketReader). The timeline keeps the times on their expected course
 // while they only jitter, following a sound card's clock that is off by a little, and jumps
 // to them when they are later by more than a few packets: an output that gives nothing for a
 // while (Windows gives no packets while nothing plays) is then silence of its length, not

@@ -65,6 +65,8 @@ struct Script {
     Window idle;           // nothing plays: no packets, and the device position stands still
     Window lost;           // packets lost: the device position jumps over them, the next is flagged
     Window held;           // the capture thread takes nothing
+    Window endpointHeld;   // the endpoint's own thread takes nothing: what the card made
+                           // meanwhile comes at the end, stamped then
     bool qpcPositions = true;
     double opensAt = kDeviceStart; // when the capture's stream opens and its device starts
 };
@@ -116,7 +118,7 @@ public:
             *pDevicePosition = packet.devicePosition;
         }
         if (pQpcPosition != nullptr) {
-            *pQpcPosition = m_script.qpcPositions ? static_cast<UINT64>(packet.start * 1e7) : 0;
+            *pQpcPosition = m_script.qpcPositions ? static_cast<UINT64>(packet.stamp * 1e7) : 0;
         }
         return S_OK;
     }
@@ -140,6 +142,7 @@ private:
     struct Packet {
         unsigned long long index;
         double start;
+        double stamp; // the performance-counter position it is given
         UINT64 devicePosition;
         bool discontinuity;
     };
@@ -148,9 +151,11 @@ private:
     {
         for (;;) {
             const double start = m_script.opensAt + m_made * PacketSeconds();
-            if (start + PacketSeconds() > *m_pNow) {
+            const bool heldBack = m_script.endpointHeld.Holds(start + PacketSeconds());
+            if (start + PacketSeconds() > *m_pNow || (heldBack && *m_pNow < m_script.endpointHeld.End())) {
                 break;
             }
+            const double stamp = heldBack ? m_script.endpointHeld.End() : start;
             const unsigned long long index = m_made++;
             m_given.push_back(false);
             if (m_script.idle.Holds(start)) {
@@ -162,7 +167,7 @@ private:
                 continue;
             }
             m_given.back() = true;
-            m_queue.push_back({index, start, m_devicePosition, m_discontinuity});
+            m_queue.push_back({index, start, stamp, m_devicePosition, m_discontinuity});
             m_devicePosition += kPacketFrames;
             m_discontinuity = false;
         }
@@ -405,18 +410,26 @@ TEST(LoopbackTimelineTest, ACaptureHeldUpNeverDeliversFramesThatSilenceStoodFor)
         const char* name;
         double seconds;
         bool qpcPositions;
+        bool endpoint; // the endpoint's own thread is held instead, and stamps the packets late
     };
     const Case cases[] = {
-        {"held 0.25 s", 0.25, true}, {"held 0.35 s", 0.35, true}, {"held 0.40 s", 0.40, true},
-        {"held 0.45 s", 0.45, true}, {"held 0.50 s", 0.50, true}, {"held 0.60 s", 0.60, true},
-        {"held 0.40 s, no QPC", 0.40, false},
+        {"held 0.25 s", 0.25, true, false},
+        {"held 0.35 s", 0.35, true, false},
+        {"held 0.40 s", 0.40, true, false},
+        {"held 0.45 s", 0.45, true, false},
+        {"held 0.50 s", 0.50, true, false},
+        {"held 0.60 s", 0.60, true, false},
+        {"held 0.40 s, no QPC", 0.40, false, false},
+        {"endpoint held 0.04 s", 0.04, true, true},
+        {"endpoint held 0.10 s", 0.10, true, true},
+        {"endpoint held 0.25 s", 0.25, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Script script;
         script.name = c.name;
         script.qpcPositions = c.qpcPositions;
-        script.held = {3, c.seconds};
+        (c.endpoint ? script.endpointHeld : script.held) = {3, c.seconds};
         const Outcome outcome = Simulate(script);
         Print(script, outcome);
         ExpectOnTheTimeline(outcome);
