@@ -1,32 +1,47 @@
 #include "LoopbackCapture.h"
 
 #include <mmdeviceapi.h>
+#include <wrl/client.h>
 
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "CapturePacketReader.h"
+#include "DefaultOutputWatch.h"
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
 // Long enough that the stream survives the thread being held up for a while.
 const REFERENCE_TIME kStreamBuffer = 5000000; // 500 ms
 
-template <typename T>
-void SafeRelease(T*& p)
+// The endpoint's mix format, freed with the task allocator.
+struct MixFormatDeleter {
+    void operator()(WAVEFORMATEX* p) const { CoTaskMemFree(p); }
+};
+
+// The endpoint's id (the system's copy freed); empty when it cannot be read.
+std::wstring EndpointId(IMMDevice* pDevice)
 {
-    if (p != nullptr) {
-        p->Release();
-        p = nullptr;
+    LPWSTR id = nullptr;
+    if (FAILED(pDevice->GetId(&id)) || id == nullptr) {
+        return std::wstring();
     }
+    std::wstring copy(id);
+    CoTaskMemFree(id);
+    return copy;
 }
 
 } // namespace
 
-LoopbackCapture::LoopbackCapture(PcmFrameFifo* pFifo, GiveUpHandler onGiveUp)
-    : m_pFifo(pFifo),
+LoopbackCapture::LoopbackCapture(PacketTimeline* pTimeline, GiveUpHandler onGiveUp)
+    : m_pTimeline(pTimeline),
       m_attempt([this](const std::function<void()>& reading) { return CaptureDefaultEndpoint(reading); }),
       m_onGiveUp(std::move(onGiveUp)),
-      m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+      m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_hOutputChanged(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
 }
 
@@ -34,7 +49,8 @@ LoopbackCapture::LoopbackCapture(Attempt attempt, GiveUpHandler onGiveUp, Timing
     : m_attempt(std::move(attempt)),
       m_onGiveUp(std::move(onGiveUp)),
       m_timing(timing),
-      m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+      m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_hOutputChanged(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
 }
 
@@ -44,6 +60,9 @@ LoopbackCapture::~LoopbackCapture()
     if (m_hStop != nullptr) {
         CloseHandle(m_hStop);
     }
+    if (m_hOutputChanged != nullptr) {
+        CloseHandle(m_hOutputChanged);
+    }
 }
 
 HRESULT LoopbackCapture::Start()
@@ -51,7 +70,7 @@ HRESULT LoopbackCapture::Start()
     if (m_hThread != nullptr) {
         return S_OK;
     }
-    if (m_hStop == nullptr) {
+    if (m_hStop == nullptr || m_hOutputChanged == nullptr) {
         return E_OUTOFMEMORY;
     }
     ResetEvent(m_hStop);
@@ -112,55 +131,67 @@ void LoopbackCapture::CaptureUntilStopped()
             }
             return;
         }
-        if (WaitForSingleObject(m_hStop, m_timing.retryMs) != WAIT_TIMEOUT) {
+        if (!ReopensAtOnce(hr, running) && WaitForSingleObject(m_hStop, m_timing.retryMs) != WAIT_TIMEOUT) {
             return;
         }
     }
 }
 
+bool LoopbackCapture::ReopensAtOnce(HRESULT hr, bool running)
+{
+    // A stream that was read and then lost its device had an output a moment ago: the
+    // default output has most likely changed, and its successor is there to be recorded.
+    return hr == S_FALSE || (running && hr == AUDCLNT_E_DEVICE_INVALIDATED);
+}
+
 HRESULT LoopbackCapture::CaptureDefaultEndpoint(const std::function<void()>& reading)
 {
-    IMMDeviceEnumerator* pEnumerator = nullptr;
-    IMMDevice* pDevice = nullptr;
-    IAudioClient* pClient = nullptr;
-    IAudioCaptureClient* pCapture = nullptr;
-    WAVEFORMATEX* pFormat = nullptr;
+    // A change signalled before now is answered by opening the default output as it is now.
+    ResetEvent(m_hOutputChanged);
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    ComPtr<IMMDevice> device;
+    ComPtr<IAudioClient> client;
+    ComPtr<IAudioCaptureClient> capture;
+    std::unique_ptr<WAVEFORMATEX, MixFormatDeleter> format;
 
-    HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                  reinterpret_cast<void**>(&pEnumerator));
+    HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, IID_PPV_ARGS(&enumerator));
     if (SUCCEEDED(hr)) {
-        hr = pEnumerator->GetDefaultAudioEndpoint(eRender, eConsole, &pDevice);
+        hr = enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device);
     }
     if (SUCCEEDED(hr)) {
-        hr = pDevice->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&pClient));
+        hr = device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(client.GetAddressOf()));
     }
     if (SUCCEEDED(hr)) {
-        hr = pClient->GetMixFormat(&pFormat);
+        WAVEFORMATEX* pFormat = nullptr;
+        hr = client->GetMixFormat(&pFormat);
+        format.reset(pFormat);
     }
-    if (SUCCEEDED(hr) && !m_converter.Configure(*pFormat)) {
+    if (SUCCEEDED(hr) && !m_converter.Configure(*format)) {
         hr = AUDCLNT_E_UNSUPPORTED_FORMAT;
     }
     if (SUCCEEDED(hr)) {
-        hr = pClient->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, kStreamBuffer, 0, pFormat,
-                                 nullptr);
+        hr = client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK, kStreamBuffer, 0, format.get(),
+                                nullptr);
     }
     if (SUCCEEDED(hr)) {
-        hr = pClient->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&pCapture));
+        hr = client->GetService(IID_PPV_ARGS(&capture));
     }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    // Without notifications (an old system, or one that gives none) a change is still noticed
+    // when the stream falls silent.
+    ComPtr<DefaultOutputWatch> watch;
+    watch.Attach(new DefaultOutputWatch(m_hOutputChanged, EndpointId(device.Get())));
+    const bool watching = SUCCEEDED(enumerator->RegisterEndpointNotificationCallback(watch.Get()));
+    hr = client->Start();
     if (SUCCEEDED(hr)) {
-        hr = pClient->Start();
+        hr = ReadCapturePackets(capture.Get(), &m_converter, m_pTimeline, format->nSamplesPerSec, m_hStop,
+                                m_hOutputChanged, reading);
+        client->Stop();
     }
-    if (SUCCEEDED(hr)) {
-        hr = ReadCapturePackets(pCapture, &m_converter, m_pFifo, m_hStop, reading);
-        pClient->Stop();
+    if (watching) {
+        enumerator->UnregisterEndpointNotificationCallback(watch.Get());
     }
-
-    if (pFormat != nullptr) {
-        CoTaskMemFree(pFormat);
-    }
-    SafeRelease(pCapture);
-    SafeRelease(pClient);
-    SafeRelease(pDevice);
-    SafeRelease(pEnumerator);
     return hr;
 }

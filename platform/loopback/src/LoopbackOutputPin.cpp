@@ -27,10 +27,11 @@ LoopbackOutputPin::LoopbackOutputPin(CBaseFilter* pFilter, CCritSec* pLock, HRES
                                      LoopbackCapture::Timing timing)
     : CBaseOutputPin(L"LoopbackOutputPin", pFilter, pLock, phr, L"Capture"),
       m_fifo(PacedReader::FifoFramesFor(kDefaultBufferBytes / kCaptureFrameBytes)),
+      m_timeline(&m_fifo),
       m_capture(attempt != nullptr
                     ? std::make_unique<LoopbackCapture>(std::move(attempt), [this](HRESULT hr) { OnCaptureGaveUp(hr); },
                                                         timing)
-                    : std::make_unique<LoopbackCapture>(&m_fifo, [this](HRESULT hr) { OnCaptureGaveUp(hr); })),
+                    : std::make_unique<LoopbackCapture>(&m_timeline, [this](HRESULT hr) { OnCaptureGaveUp(hr); })),
       m_suggested{-1, -1, -1, -1},
       m_framesPerBuffer(kDefaultBufferBytes / kCaptureFrameBytes),
       m_reader(&m_fifo),
@@ -176,7 +177,7 @@ HRESULT LoopbackOutputPin::Run(REFERENCE_TIME)
         m_discontinuity = true;
     }
     // What was captured while not running is not part of the stream.
-    m_fifo.Clear();
+    m_timeline.Restart(RealTimePacer::PerformanceCounterSeconds());
     SetEvent(m_hWake);
     return S_OK;
 }

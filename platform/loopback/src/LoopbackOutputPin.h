@@ -15,6 +15,7 @@
 #include "LoopbackCapture.h"
 #include "PcmFrameFifo.h"
 #include "PacedReader.h"
+#include "PacketTimeline.h"
 
 class LoopbackOutputPin : public CBaseOutputPin, public IAMStreamConfig, public IAMBufferNegotiation {
 public:
@@ -58,6 +59,7 @@ private:
     void ReportCaptureFailure(HRESULT hr);
 
     PcmFrameFifo m_fifo;
+    PacketTimeline m_timeline;
     std::unique_ptr<LoopbackCapture> m_capture;
     ALLOCATOR_PROPERTIES m_suggested; // members <= 0 (prefix < 0): no preference
     long m_framesPerBuffer;

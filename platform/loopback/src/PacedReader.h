@@ -1,34 +1,34 @@
 #pragma once
 // The delivery side of the FIFO: when the next buffer falls due, and what it holds. A buffer
-// takes the FIFO's oldest frames; after running dry it is silence until the FIFO holds a
-// buffer plus a small cushion again, so that packets arriving a little late do not punch a
-// hole into every buffer.
+// takes the FIFO's oldest frames; where the FIFO has run dry it is silence, and the frames
+// that silence stood for are dropped when they come (see PcmFrameFifo): the stream keeps
+// its timeline, on which the packet reader places what the endpoint gives. Silence given
+// before the first frame came only leads it.
 //
-// At every start the first buffer is held back instead while that cushion gathers, and the
-// delivery clock then counts from the moment it leaves: a receiver that pairs this stream's
-// buffers with another's by arrival would otherwise hear everything captured shifted behind
-// by the silent buffers sent meanwhile. An output that gives nothing at all (one that plays
+// At every start the first buffer is held back instead while a small cushion gathers, so
+// that packets arriving a little late do not punch holes into the buffers, and the delivery
+// clock then counts from the moment it leaves: a receiver that pairs this stream's buffers
+// with another's by arrival would otherwise hear everything captured shifted behind by the
+// silent buffers sent meanwhile. An output that gives nothing at all (one that plays
 // nothing may give no packets) is not waited for long: past the hold's bound the buffers
 // leave on the clock from the start, as silence.
 //
-// Once the stream flows, a buffer that falls due before the FIFO holds it waits for its
+// Once sound has come, a buffer that falls due before the FIFO holds it waits for its
 // frames, a little while at most, instead of going out part silent: on a busy machine the
 // capture thread is held up now and then, and what the endpoint captured meanwhile comes
-// all at once when it goes on. Silence standing for it would shift everything after it
-// behind the sound it belongs with. The delivery clock keeps counting from the start, so
-// the buffers the wait cost go at once, as do those a delivery thread held up owes; the
-// FIFO keeps a second of sound for that, so that nothing is cut while delivery catches up.
-// Only when nothing comes for longer does silence stand for the time nothing was captured.
+// all at once when it goes on. The delivery clock keeps counting from the start, so the
+// buffers the wait cost go at once, as do those a delivery thread held up owes; the FIFO
+// keeps a second of sound for that, so that nothing is cut while delivery catches up. Only
+// when nothing comes for longer does silence go out, for the time nothing came.
 //
 // The delivery clock and the sound card's clock never run at quite the same rate (tens of
-// parts per million apart), so over an hour the FIFO would slowly fill up or run dry. The
-// reader follows the sound card instead: after the cushion is gathered it learns where the
-// FIFO's fill sits as buffers leave (its mark, averaged over some seconds, as the endpoint's
-// packets come in bursts), then keeps a smoothed fill there by speeding delivery up a little
-// when the fill is above its mark and slowing it down below, so that nothing is ever cut or
-// inserted. The audio itself is untouched; only the pace of delivery moves, following clocks
-// up to 500 parts per million off. After running dry the mark is learnt afresh, and the pace
-// found so far is kept.
+// parts per million apart, more on a poor card), so over an hour the FIFO would slowly fill
+// up or run dry. The reader follows the sound card instead: once the stream flows it learns
+// where the FIFO's fill sits as buffers leave (its mark, averaged over some seconds, as the
+// endpoint's packets come in bursts), then keeps a smoothed fill there by speeding delivery
+// up a little when the fill is above its mark and slowing it down below, and more the longer it
+// stays there, so that the fill comes back to its mark and nothing is ever cut or inserted. The audio itself is untouched; only the pace of delivery moves,
+// following clocks up to 2000 parts per million off. At a restart both are learnt afresh.
 
 #include <windows.h>
 
@@ -46,9 +46,8 @@ public:
     // while a buffer is held (the first, or one whose frames are late), how long to wait
     // before asking again.
     DWORD MillisecondsUntilNextBuffer(ULONGLONG framesSoFar) const;
-    // Fills the buffer that follows framesSoFar: the FIFO's frames, or silence while the
-    // cushion is gathered or where the FIFO ran dry. Returns how many frames came from the FIFO.
-    // Filling the first buffer ends its hold.
+    // Fills the buffer that follows framesSoFar: the FIFO's frames, and silence where it ran
+    // dry. Returns how many frames came from the FIFO. Filling the first buffer ends its hold.
     size_t Fill(short* values, size_t frames, ULONGLONG framesSoFar);
     // Delivery's pace against nominal (above 1 when the sound card runs fast).
     double Pace() const { return m_pacer.Pace(); }
@@ -72,18 +71,18 @@ public:
 
 private:
     bool CushionGathered(size_t frames) const;
-    void FollowFill(size_t fill, size_t frames, ULONGLONG framesSoFar);
-    void ForgetMark();
+    void FollowFill(double fill, size_t frames, ULONGLONG framesSoFar);
 
     PcmFrameFifo* m_pFifo;
     RealTimePacer m_pacer;
     size_t m_framesPerBuffer = 1;
-    bool m_holding = true; // the first buffer since Start has not left yet
-    bool m_gathering = true;
-    // While the mark is learnt: the fills seen and the frames delivered since gathering ended.
+    bool m_holding = true;  // the first buffer since Start has not left yet
+    bool m_flowing = false; // a frame has come from the FIFO since Start
+    // While the mark is learnt: the fills seen and the frames delivered since the stream flowed.
     double m_fillSum = 0;
     unsigned long long m_fillCount = 0;
     size_t m_learntFrames = 0;
     double m_mark = -1; // below 0 while it is being learnt
     double m_smoothedFill = 0;
+    double m_lastingCorrection = 0; // the part of the pace's correction that the fill's past built up
 };

@@ -11,6 +11,45 @@ PcmFrameFifo::PcmFrameFifo(size_t capacityFrames)
 void PcmFrameFifo::Write(const short* values, size_t frames)
 {
     CAutoLock lock(&m_lock);
+    m_leading = 0;
+    const size_t skipped = SkipPassed(frames);
+    m_overdue += skipped;
+    Append(values + skipped * 2, frames - skipped);
+}
+
+void PcmFrameFifo::WriteSilence(size_t frames)
+{
+    CAutoLock lock(&m_lock);
+    const size_t led = static_cast<size_t>(std::min<unsigned long long>(m_leading, frames));
+    m_leading -= led;
+    frames -= led;
+    // Silence longer than the FIFO holds would only push itself out.
+    frames = std::min(frames - SkipPassed(frames), m_capacity);
+    const std::vector<short> silence(frames * 2, 0);
+    Append(silence.data(), frames);
+}
+
+void PcmFrameFifo::SkipUnwritten(size_t frames)
+{
+    CAutoLock lock(&m_lock);
+    m_skipping += frames;
+}
+
+void PcmFrameFifo::LeadWithSilence(size_t frames)
+{
+    CAutoLock lock(&m_lock);
+    m_leading += frames;
+}
+
+size_t PcmFrameFifo::SkipPassed(size_t frames)
+{
+    const size_t skipped = static_cast<size_t>(std::min<unsigned long long>(m_skipping, frames));
+    m_skipping -= skipped;
+    return skipped;
+}
+
+void PcmFrameFifo::Append(const short* values, size_t frames)
+{
     if (frames > m_capacity) {
         m_dropped += frames - m_capacity;
         values += (frames - m_capacity) * 2;
@@ -54,6 +93,8 @@ void PcmFrameFifo::Clear()
     CAutoLock lock(&m_lock);
     m_head = 0;
     m_count = 0;
+    m_skipping = 0;
+    m_leading = 0;
 }
 
 void PcmFrameFifo::Reset(size_t capacityFrames)
@@ -63,6 +104,8 @@ void PcmFrameFifo::Reset(size_t capacityFrames)
     m_capacity = capacityFrames;
     m_head = 0;
     m_count = 0;
+    m_skipping = 0;
+    m_leading = 0;
 }
 
 size_t PcmFrameFifo::Frames()
@@ -75,4 +118,10 @@ unsigned long long PcmFrameFifo::DroppedFrames()
 {
     CAutoLock lock(&m_lock);
     return m_dropped;
+}
+
+unsigned long long PcmFrameFifo::OverdueFrames()
+{
+    CAutoLock lock(&m_lock);
+    return m_overdue;
 }

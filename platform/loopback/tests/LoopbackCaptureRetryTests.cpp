@@ -11,9 +11,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "CapturePacketReader.h"
+#include "DefaultOutputWatch.h"
 #include "LoopbackCapture.h"
 
 namespace {
@@ -89,7 +91,8 @@ private:
 // The pieces an attempt reads a scripted stream with, as the source's capture does.
 class ScriptedStreams {
 public:
-    ScriptedStreams() : m_fifo(8192)
+    // Ten seconds: the silence the timeline puts between the streams fits too.
+    ScriptedStreams() : m_fifo(441000), m_timeline(&m_fifo)
     {
         WAVEFORMATEX format = {};
         format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
@@ -103,16 +106,28 @@ public:
 
     bool Configured() const { return m_configured; }
     // Opens a stream of the script and reads it until it fails or the capture stops.
-    HRESULT Read(const StreamScript& script, HANDLE hStop, const std::function<void()>& reading)
+    HRESULT Read(const StreamScript& script, const LoopbackCapture& capture, const std::function<void()>& reading)
     {
         ScriptedCaptureClient client(script);
-        return ReadCapturePackets(&client, &m_converter, &m_fifo, hStop, reading);
+        return ReadCapturePackets(&client, &m_converter, &m_timeline, 44100, capture.StopEvent(),
+                                  capture.OutputChangedEvent(), reading);
     }
-    size_t FramesRead() { return m_fifo.Frames() + static_cast<size_t>(m_fifo.DroppedFrames()); }
+    // The frames of sound read, not the silence between the streams (once: it empties the FIFO).
+    size_t FramesRead()
+    {
+        std::vector<short> values(m_fifo.Frames() * 2);
+        values.resize(m_fifo.Read(values.data(), values.size() / 2) * 2);
+        size_t frames = 0;
+        for (size_t i = 0; i < values.size(); i += 2) {
+            frames += values[i] != 0;
+        }
+        return frames + static_cast<size_t>(m_fifo.DroppedFrames());
+    }
 
 private:
     MixFormatConverter m_converter;
     PcmFrameFifo m_fifo;
+    PacketTimeline m_timeline;
     bool m_configured = false;
 };
 
@@ -176,8 +191,9 @@ TEST(LoopbackCaptureRetryTest, AStreamThatOpensButCannotBeReadIsGivenUpOnceAfter
         // Right after its start a stream has no packet yet: that answer reads nothing.
         {"has no packet yet, then fails its first read", 1, 0, AUDCLNT_E_DEVICE_INVALIDATED, S_OK},
         {"has no packet yet, then fails to take its first packet", 1, 0, S_OK, AUDCLNT_E_BUFFER_ERROR},
-        // A stream that stayed open longer than the bound is tried again before it is given up.
-        {"has no packet for twice the bound, then fails", 120, 0, AUDCLNT_E_DEVICE_INVALIDATED, S_OK},
+        // A stream that stayed open longer than the bound (yet not so long that it is opened
+        // afresh for giving nothing) is tried again before it is given up.
+        {"has no packet for longer than the bound, then fails", 70, 0, AUDCLNT_E_DEVICE_INVALIDATED, S_OK},
     };
     for (const StreamScript& script : scripts) {
         SCOPED_TRACE(script.name);
@@ -185,14 +201,14 @@ TEST(LoopbackCaptureRetryTest, AStreamThatOpensButCannotBeReadIsGivenUpOnceAfter
         ASSERT_TRUE(streams.Configured());
         std::atomic<int> attempts{0};
         GiveUps giveUps;
-        HANDLE hStop = nullptr;
+        const LoopbackCapture* pCapture = nullptr;
         LoopbackCapture capture(
             [&](const std::function<void()>& reading) {
                 ++attempts;
-                return streams.Read(script, hStop, reading);
+                return streams.Read(script, *pCapture, reading);
             },
             Recorder(&giveUps), kTiming);
-        hStop = capture.StopEvent();
+        pCapture = &capture;
         const ULONGLONG started = GetTickCount64();
         ASSERT_EQ(S_OK, capture.Start());
         ASSERT_TRUE(Within(10000, [&] { return giveUps.count > 0; }));
@@ -218,17 +234,17 @@ TEST(LoopbackCaptureRetryTest, AStreamReadNowAndThenIsNeverGivenUp)
         ASSERT_TRUE(streams.Configured());
         std::atomic<int> attempts{0};
         GiveUps giveUps;
-        HANDLE hStop = nullptr;
+        const LoopbackCapture* pCapture = nullptr;
         LoopbackCapture capture(
             [&](const std::function<void()>& reading) {
                 // Every other attempt cannot open the output at all.
                 if (++attempts % 2 == 1) {
                     return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
                 }
-                return streams.Read(script, hStop, reading);
+                return streams.Read(script, *pCapture, reading);
             },
             Recorder(&giveUps), kTiming);
-        hStop = capture.StopEvent();
+        pCapture = &capture;
         ASSERT_EQ(S_OK, capture.Start());
         Sleep(4 * kTiming.giveUpMs);
         capture.Stop();
@@ -237,8 +253,9 @@ TEST(LoopbackCaptureRetryTest, AStreamReadNowAndThenIsNeverGivenUp)
         EXPECT_EQ(0, giveUps.count.load());
         // A packet from each stream opened, but the last one may have been stopped before its read.
         const size_t opened = static_cast<size_t>(attempts.load() / 2);
-        EXPECT_LE(script.packets > 0 ? (opened - 1) * kPacketFrames : 0u, streams.FramesRead());
-        EXPECT_GE(script.packets > 0 ? opened * kPacketFrames : 0u, streams.FramesRead());
+        const size_t framesRead = streams.FramesRead();
+        EXPECT_LE(script.packets > 0 ? (opened - 1) * kPacketFrames : 0u, framesRead);
+        EXPECT_GE(script.packets > 0 ? opened * kPacketFrames : 0u, framesRead);
     }
 }
 
@@ -251,6 +268,130 @@ TEST(LoopbackCaptureRetryTest, StoppedBeforeTheBoundSaysNothing)
     capture.Stop();
     Sleep(kTiming.giveUpMs);
     EXPECT_EQ(0, giveUps.count.load());
+}
+
+TEST(LoopbackCaptureRetryTest, AStreamThatWasReadIsOpenedAfreshAtOnceWhenItFailsOrFallsSilent)
+{
+    // The default output went away: Windows invalidates the running stream, Wine's stream
+    // just gives nothing more. Either way a stream is opened again on the default output at
+    // once, or as soon as the silence has lasted, not after the wait between failed attempts.
+    struct Case {
+        StreamScript script;
+        DWORD mostMs; // from the first attempt's start to the second's
+    };
+    const Case cases[] = {
+        {{"reads packets, then the device is invalidated", 0, 5, AUDCLNT_E_DEVICE_INVALIDATED, S_OK}, 100},
+        {{"reads packets, then gives nothing", 0, 5, S_OK, S_OK}, 1000},
+    };
+    const LoopbackCapture::Timing timing = {500, 5000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.name);
+        ScriptedStreams streams;
+        ASSERT_TRUE(streams.Configured());
+        std::mutex lock;
+        std::vector<ULONGLONG> starts;
+        GiveUps giveUps;
+        const LoopbackCapture* pCapture = nullptr;
+        LoopbackCapture capture(
+            [&](const std::function<void()>& reading) {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    starts.push_back(GetTickCount64());
+                }
+                return streams.Read(c.script, *pCapture, reading);
+            },
+            Recorder(&giveUps), timing);
+        pCapture = &capture;
+        ASSERT_EQ(S_OK, capture.Start());
+        const bool reopened = Within(3000, [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return starts.size() >= 2;
+        });
+        capture.Stop();
+        std::lock_guard<std::mutex> guard(lock);
+        std::printf("%s: %zu attempts, the second %lld ms after the first\n", c.script.name, starts.size(),
+                    starts.size() >= 2 ? static_cast<long long>(starts[1] - starts[0]) : -1LL);
+        ASSERT_TRUE(reopened);
+        EXPECT_LE(starts[1] - starts[0], c.mostMs);
+        EXPECT_EQ(0, giveUps.count.load());
+    }
+}
+
+TEST(LoopbackCaptureRetryTest, ANotifiedChangeOfTheDefaultOutputOpensAStreamAfreshAtOnce)
+{
+    // The stream gives a few packets, then nothing: without the notice it would be opened
+    // afresh only once its silence has lasted.
+    const StreamScript script = {"reads packets, then gives nothing", 0, 5, S_OK, S_OK};
+    ScriptedStreams streams;
+    ASSERT_TRUE(streams.Configured());
+    std::mutex lock;
+    std::vector<ULONGLONG> starts;
+    GiveUps giveUps;
+    const LoopbackCapture* pCapture = nullptr;
+    LoopbackCapture capture(
+        [&](const std::function<void()>& reading) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                starts.push_back(GetTickCount64());
+            }
+            return streams.Read(script, *pCapture, reading);
+        },
+        Recorder(&giveUps), {500, 5000});
+    pCapture = &capture;
+    ASSERT_EQ(S_OK, capture.Start());
+    Sleep(100);
+    DefaultOutputWatch* pWatch = new DefaultOutputWatch(capture.OutputChangedEvent(), L"{recorded}");
+    const ULONGLONG notified = GetTickCount64();
+    pWatch->OnDefaultDeviceChanged(eRender, eConsole, L"{another}");
+    pWatch->Release();
+    const bool reopened = Within(3000, [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return starts.size() >= 2;
+    });
+    capture.Stop();
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_TRUE(reopened);
+    std::printf("notified %llu ms after the start: opened afresh %lld ms later\n", notified - starts[0],
+                static_cast<long long>(starts[1] - notified));
+    EXPECT_LE(starts[1] - notified, 100u);
+}
+
+TEST(DefaultOutputWatchTest, SignalsOnlyChangesOfTheOutputBeingRecorded)
+{
+    struct Case {
+        const char* name;
+        std::function<void(IMMNotificationClient*)> call;
+        bool signals;
+    };
+    const PROPERTYKEY anyKey = {};
+    const Case cases[] = {
+        {"another output becomes the default", [](IMMNotificationClient* p) { p->OnDefaultDeviceChanged(eRender, eConsole, L"{another}"); }, true},
+        {"no output is the default any more", [](IMMNotificationClient* p) { p->OnDefaultDeviceChanged(eRender, eConsole, nullptr); }, true},
+        {"the recorded output is made the default again", [](IMMNotificationClient* p) { p->OnDefaultDeviceChanged(eRender, eConsole, L"{recorded}"); }, false},
+        {"another output becomes the default for communications", [](IMMNotificationClient* p) { p->OnDefaultDeviceChanged(eRender, eCommunications, L"{another}"); }, false},
+        {"another recording device becomes the default", [](IMMNotificationClient* p) { p->OnDefaultDeviceChanged(eCapture, eConsole, L"{another}"); }, false},
+        {"the recorded output is removed", [](IMMNotificationClient* p) { p->OnDeviceRemoved(L"{recorded}"); }, true},
+        {"another output is removed", [](IMMNotificationClient* p) { p->OnDeviceRemoved(L"{another}"); }, false},
+        {"the recorded output is unplugged", [](IMMNotificationClient* p) { p->OnDeviceStateChanged(L"{recorded}", DEVICE_STATE_UNPLUGGED); }, true},
+        {"the recorded output is disabled", [](IMMNotificationClient* p) { p->OnDeviceStateChanged(L"{recorded}", DEVICE_STATE_DISABLED); }, true},
+        {"the recorded output becomes active", [](IMMNotificationClient* p) { p->OnDeviceStateChanged(L"{recorded}", DEVICE_STATE_ACTIVE); }, false},
+        {"another output is unplugged", [](IMMNotificationClient* p) { p->OnDeviceStateChanged(L"{another}", DEVICE_STATE_UNPLUGGED); }, false},
+        {"an output is added", [](IMMNotificationClient* p) { p->OnDeviceAdded(L"{another}"); }, false},
+        {"a property of the recorded output changes", [&anyKey](IMMNotificationClient* p) { p->OnPropertyValueChanged(L"{recorded}", anyKey); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE hChanged = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        ASSERT_NE(nullptr, hChanged);
+        DefaultOutputWatch* pWatch = new DefaultOutputWatch(hChanged, L"{recorded}");
+        IMMNotificationClient* pClient = nullptr;
+        ASSERT_EQ(S_OK, pWatch->QueryInterface(__uuidof(IMMNotificationClient), reinterpret_cast<void**>(&pClient)));
+        c.call(pClient);
+        EXPECT_EQ(c.signals, WaitForSingleObject(hChanged, 0) == WAIT_OBJECT_0);
+        pClient->Release();
+        EXPECT_EQ(0u, pWatch->Release());
+        CloseHandle(hChanged);
+    }
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Delivery from the FIFO on a clock that is not the sound card's, simulated on a scripted
-// clock: the capture writes the endpoint's 10 ms packets, each taken a little late now and
-// then, on a clock up to 500 ppm off, and the delivery thread wakes as it does (whole
-// milliseconds, a little late now and then). Every frame carries its number, low half left,
-// high half right, so a frame cut, a frame of silence inserted or a shift against the start
-// shows.
+// clock: the capture writes the endpoint's 10 ms packets onto the timeline, each taken a
+// little late now and then, on a clock up to 500 ppm off, and the delivery thread wakes as it
+// does (whole milliseconds, a little late now and then). Every frame carries its number on the
+// card's clock from 1, low half left, high half right, so a frame cut, a frame of silence
+// inserted or a shift against the start shows.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PacedReader.h"
+#include "PacketTimeline.h"
 #include "PcmFrameFifo.h"
 
 namespace {
@@ -83,13 +84,15 @@ DeliveryRun Simulate(const Scenario& scenario)
     double now = 0;
     PcmFrameFifo fifo(PacedReader::FifoFramesFor(scenario.bufferFrames));
     PacedReader reader(&fifo, [&now] { return now; });
+    PacketTimeline timeline(&fifo);
+    timeline.Restart(now);
+    timeline.NewStream(44100, now);
     reader.Start(0, scenario.bufferFrames);
     Jitter jitter;
     DeliveryRun run;
 
     const double packetSeconds = kPacketFrames / 44100.0 / (1 + scenario.ppm * 1e-6);
     unsigned long long packets = 0;
-    unsigned long long written = 0;
     const auto captureTakes = [&scenario](double moment) {
         return AfterHold(moment, scenario.captureHeldFrom, scenario.captureHeldSeconds);
     };
@@ -108,16 +111,22 @@ DeliveryRun Simulate(const Scenario& scenario)
             ++packets;
             nextWrite = captureTakes(
                 std::max(now, (packets + 1) * packetSeconds + scenario.packetLateness * jitter.Next()));
-            // Packets the card made while the endpoint gave nothing are never seen.
+            // Packets the card made while the endpoint gave nothing are never seen; the
+            // device position counts them.
             const double made = packets * packetSeconds;
             if (made >= scenario.gapFrom && made < scenario.gapFrom + scenario.gapSeconds) {
                 continue;
             }
-            for (size_t i = 0; i < kPacketFrames; ++i, ++written) {
-                packet[2 * i] = static_cast<short>(written & 0xFFFF);
-                packet[2 * i + 1] = static_cast<short>(written >> 16 & 0xFFFF);
+            CapturedPacket captured;
+            captured.frames = kPacketFrames;
+            captured.devicePosition = (packets - 1) * kPacketFrames;
+            captured.seconds = made - packetSeconds;
+            for (size_t i = 0; i < kPacketFrames; ++i) {
+                const unsigned long long number = captured.devicePosition + i + 1;
+                packet[2 * i] = static_cast<short>(number & 0xFFFF);
+                packet[2 * i + 1] = static_cast<short>(number >> 16 & 0xFFFF);
             }
-            fifo.Write(packet.data(), kPacketFrames);
+            timeline.Write(captured, packet.data(), kPacketFrames);
             continue;
         }
         now = nextWake;
@@ -140,7 +149,12 @@ DeliveryRun Simulate(const Scenario& scenario)
             run.mostFill = std::max(run.mostFill, fill);
         }
         for (size_t i = 0; i < taken; ++i) {
-            const long long lag = static_cast<long long>(delivered + i) - static_cast<long long>(FrameNumber(&buffer[2 * i]));
+            // Silence the timeline put in for a gap is no frame of the card's.
+            const unsigned long long number = FrameNumber(&buffer[2 * i]);
+            if (number == 0) {
+                continue;
+            }
+            const long long lag = static_cast<long long>(delivered + i) - static_cast<long long>(number - 1);
             run.leastLag = std::min(run.leastLag, lag);
             run.mostLag = std::max(run.mostLag, lag);
         }
@@ -224,7 +238,7 @@ TEST(PacedReaderTest, ACaptureOrDeliveryHeldUpOnABusyMachineCutsNothingAndInsert
 TEST(PacedReaderTest, AnOutputThatGivesNothingIsSilenceInRealTime)
 {
     // Nothing for the first two seconds: the first buffer is held no longer than the bound,
-    // and then silence keeps real time until the sound comes; the sound follows its cushion.
+    // and then silence keeps real time until the sound comes, which lands at its time.
     Scenario scenario;
     scenario.seconds = 10;
     scenario.gapSeconds = 2;
@@ -234,13 +248,13 @@ TEST(PacedReaderTest, AnOutputThatGivesNothingIsSilenceInRealTime)
                 run.silentLeaders, run.buffers, nominalBuffers, run.leastLag, run.mostLag);
     EXPECT_NEAR(nominalBuffers, static_cast<double>(run.buffers), 2.0);
     EXPECT_NEAR(2 * 44100.0 / kBufferFrames, static_cast<double>(run.silentLeaders), 3.0);
-    EXPECT_EQ(0u, run.shortBuffers);
+    // The buffer where the sound begins may start with silence; none after it.
+    EXPECT_LE(run.shortBuffers, 1u);
     EXPECT_EQ(0u, run.dropped);
-    // The sound lags its numbers by the 2 s nothing came and the cushion gathered after it,
-    // the same for every frame: none cut or inserted.
+    // Every frame at its number on the card's clock, within a packet (the silence given
+    // before the sound came went out a buffer at a time): none cut, inserted or moved.
     EXPECT_EQ(run.leastLag, run.mostLag);
-    EXPECT_GE(run.leastLag, 2 * 44100);
-    EXPECT_LE(static_cast<size_t>(run.mostLag), 2 * 44100 + PacedReader::kCushionFrames + 2 * kBufferFrames);
+    EXPECT_LE(std::llabs(run.leastLag), static_cast<long long>(kPacketFrames));
 }
 
 TEST(PacedReaderTest, KeepsThePaceItFoundAfterRunningDry)
@@ -257,9 +271,9 @@ TEST(PacedReaderTest, KeepsThePaceItFoundAfterRunningDry)
     std::printf("300 ppm, 0.5 s gap: %llu short buffers, pace %+.1f ppm, largest pace step %.2f ppm\n",
                 run.shortBuffers, (run.finalPace - 1) * 1e6, run.largestPaceStep * 1e6);
     EXPECT_GT(run.shortBuffers, 0u);
-    // The gap's own buffers are silence, a cushion's worth more while it gathers again.
-    EXPECT_LE(static_cast<double>(run.shortBuffers),
-              (0.5 * 44100 + PacedReader::kCushionFrames) / kBufferFrames + 2);
+    // The gap's own buffers are silence, no more.
+    EXPECT_LE(static_cast<double>(run.shortBuffers), 0.5 * 44100 / kBufferFrames + 2);
+    EXPECT_EQ(run.leastLag, run.mostLag);
     EXPECT_EQ(0u, run.dropped);
     EXPECT_NEAR(300, (run.finalPace - 1) * 1e6, 10.0);
     // The fill falling through the gap moves the pace a few ppm; nothing drops it back.
@@ -283,8 +297,9 @@ TEST(PacedReaderTest, FollowsTheSoundCardsClockWithoutCuttingOrInsertingAudio)
         EXPECT_EQ(0u, run.shortBuffers);
         EXPECT_EQ(0u, run.dropped);
         EXPECT_EQ(run.leastLag, run.mostLag);
-        // Delivery ends up at the card's pace, and never changes it by more than a few ppm at once.
-        EXPECT_NEAR(ppm, (run.finalPace - 1) * 1e6, 5.0);
+        // Delivery ends up at the card's pace, wandering a few ppm about it with the fill's
+        // jitter, and never changes it by more than a few ppm at once.
+        EXPECT_NEAR(ppm, (run.finalPace - 1) * 1e6, 8.0);
         EXPECT_LT(run.largestPaceStep * 1e6, 5.0);
     }
 }
@@ -316,14 +331,19 @@ TEST(PacedReaderTest, HoldsTheFirstBufferWhileItsCushionGathersAndFillsGapsWithS
     now += 0.0233;
     EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(kBufferFrames));
     EXPECT_EQ(kBufferFrames, reader.Fill(buffer.data(), kBufferFrames, kBufferFrames));
-    // Running dry: what is there, then silence on the clock until the cushion is back.
+    // Running dry: what is there, then silence; the 972 frames it stood for are dropped when
+    // they come, and the ones after them go out next.
     EXPECT_EQ(52u, reader.Fill(buffer.data(), kBufferFrames, 2 * kBufferFrames));
     EXPECT_EQ(0, buffer[2 * 52]);
+    EXPECT_EQ(0, buffer[2 * kBufferFrames - 1]);
     fifo.Write(some.data(), 1500);
+    EXPECT_EQ(528u, fifo.Frames());
+    EXPECT_EQ(972u, fifo.OverdueFrames());
     now += 1;
     EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(3 * kBufferFrames));
-    EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 3 * kBufferFrames));
-    EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 0), buffer);
+    EXPECT_EQ(528u, reader.Fill(buffer.data(), kBufferFrames, 3 * kBufferFrames));
+    EXPECT_EQ(1, buffer[2 * 527]);
+    EXPECT_EQ(0, buffer[2 * 528]);
 }
 
 TEST(PacedReaderTest, HoldsTheFirstBufferNoLongerThanTheBound)
@@ -350,10 +370,16 @@ TEST(PacedReaderTest, HoldsTheFirstBufferNoLongerThanTheBound)
         EXPECT_GT(reader.MillisecondsUntilNextBuffer(0), 0u);
         now = due + c.bound + 0.0001;
         EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(0));
+        // The buffer goes with what is there: nothing held back that came.
         std::vector<short> buffer(kBufferFrames * 2, 7);
-        EXPECT_EQ(0u, reader.Fill(buffer.data(), kBufferFrames, 0));
-        EXPECT_EQ(std::vector<short>(kBufferFrames * 2, 0), buffer);
-        // The clock still counts from the start: the buffers the hold cost go at once.
+        const size_t taken = std::min(c.framesCome, kBufferFrames);
+        EXPECT_EQ(taken, reader.Fill(buffer.data(), kBufferFrames, 0));
+        EXPECT_EQ(std::vector<short>(taken * 2, 1), std::vector<short>(buffer.begin(), buffer.begin() + taken * 2));
+        EXPECT_EQ(std::vector<short>((kBufferFrames - taken) * 2, 0), std::vector<short>(buffer.begin() + taken * 2, buffer.end()));
+        // The clock still counts from the start: the buffers the hold cost go at once, as
+        // their frames are there.
+        const std::vector<short> more(44100 * 2, 1);
+        fifo.Write(more.data(), 44100);
         const size_t owed = static_cast<size_t>(std::floor(now / due));
         for (size_t i = 1; i < owed; ++i) {
             EXPECT_EQ(0u, reader.MillisecondsUntilNextBuffer(i * kBufferFrames)) << i;

@@ -80,4 +80,60 @@ TEST(PcmFrameFifoTest, ClearAndResetEmptyIt)
     EXPECT_EQ(Numbered(3, 10), ReadAll(fifo, 12));
 }
 
+TEST(PcmFrameFifoTest, FramesThatSilenceStoodForAreDroppedAsTheyComeAndNoOthers)
+{
+    // The reader gave silence for 5 frames it did not have: a gap's silence written later
+    // stands for them first, then captured frames do; what is left goes in as written.
+    struct Case {
+        const char* name;
+        size_t gapSilence; // written before the frames
+        size_t written;    // frames 1 to written
+        std::vector<short> kept;
+        unsigned long long overdue;
+    };
+    const Case cases[] = {
+        {"frames only", 0, 8, Numbered(6, 3), 5},
+        {"fewer frames than were skipped", 0, 3, {}, 3},
+        {"a gap shorter than what was skipped", 2, 8, Numbered(4, 5), 3},
+        {"a gap as long as what was skipped", 5, 4, Numbered(1, 4), 0},
+        {"a gap longer than what was skipped", 7, 2, [] {
+             std::vector<short> values(4, 0);
+             const std::vector<short> frames = Numbered(1, 2);
+             values.insert(values.end(), frames.begin(), frames.end());
+             return values;
+         }(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcmFrameFifo fifo(16);
+        fifo.SkipUnwritten(5);
+        fifo.WriteSilence(c.gapSilence);
+        fifo.Write(Numbered(1, c.written).data(), c.written);
+        EXPECT_EQ(c.kept, ReadAll(fifo, 16));
+        EXPECT_EQ(c.overdue, fifo.OverdueFrames());
+        EXPECT_EQ(0u, fifo.DroppedFrames());
+    }
+}
+
+TEST(PcmFrameFifoTest, SilenceBeforeTheFirstFrameIsPaidOnlyByAGapNeverByFrames)
+{
+    PcmFrameFifo fifo(16);
+    fifo.LeadWithSilence(5);
+    fifo.WriteSilence(3); // a gap at the start, two frames shorter than the silence given
+    fifo.Write(Numbered(1, 4).data(), 4);
+    EXPECT_EQ(Numbered(1, 4), ReadAll(fifo, 16));
+    EXPECT_EQ(0u, fifo.OverdueFrames());
+    // The frames ended the lead: a later gap is silence of its length.
+    fifo.WriteSilence(2);
+    fifo.Write(Numbered(5, 1).data(), 1);
+    EXPECT_EQ(3u, fifo.Frames());
+    // Clear forgets both.
+    fifo.SkipUnwritten(4);
+    fifo.LeadWithSilence(4);
+    fifo.Clear();
+    fifo.WriteSilence(1);
+    fifo.Write(Numbered(1, 1).data(), 1);
+    EXPECT_EQ(2u, fifo.Frames());
+}
+
 } // namespace

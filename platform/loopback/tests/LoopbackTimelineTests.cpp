@@ -1,0 +1,464 @@
+// Where each packet of the endpoint lands in the delivered stream, simulated on a scripted
+// clock: a scripted capture stream gives 10 ms packets of 16-bit stereo, with device and
+// performance-counter positions, as a sound card on a clock of its own makes them; the
+// source's packet reader takes them every few milliseconds and the delivery side fills
+// buffers from the FIFO as its thread wakes. The output may give nothing for a while (nothing
+// plays), lose packets (the device position jumps), or the capture thread may be held up
+// (the packets wait in the endpoint's half-second buffer). Every frame carries its number,
+// low half left, high half right, so a frame cut, repeated or moved shows.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <audioclient.h>
+#include <mmreg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "CapturePacketReader.h"
+#include "MixFormatConverter.h"
+#include "PacedReader.h"
+#include "PcmFrameFifo.h"
+
+namespace {
+
+const UINT32 kPacketFrames = 441;
+const size_t kBufferFrames = 1024;
+const double kRate = 44100;
+// The capture's stream opens a second before the delivered stream runs, as the capture starts
+// at Pause, unless a script says otherwise.
+const double kDeviceStart = 99;
+const double kRunAt = 100;
+const double kPollSeconds = 0.005;
+const double kEndpointBufferSeconds = 0.5;
+
+// A small fixed pseudo-random sequence in [0, 1), the same every run.
+class Jitter {
+public:
+    double Next()
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(m_state >> 11) / 9007199254740992.0;
+    }
+
+private:
+    unsigned long long m_state = 4321;
+};
+
+struct Window {
+    double from = 0; // seconds after Run
+    double seconds = 0;
+    bool Holds(double moment) const { return moment >= kRunAt + from && moment < kRunAt + from + seconds; }
+    double End() const { return kRunAt + from + seconds; }
+};
+
+struct Script {
+    const char* name = "";
+    double ppm = 0;        // the sound card's clock against the performance counter
+    double seconds = 10;   // after Run
+    Window idle;           // nothing plays: no packets, and the device position stands still
+    Window lost;           // packets lost: the device position jumps over them, the next is flagged
+    Window held;           // the capture thread takes nothing
+    Window endpointHeld;   // the endpoint's own thread takes nothing: what the card made
+                           // meanwhile comes at the end, stamped then
+    bool qpcPositions = true;
+    double opensAt = kDeviceStart; // when the capture's stream opens and its device starts
+};
+
+// The endpoint's stream: the packets the card has made by now, in its half-second buffer.
+class ScriptedStream : public IAudioCaptureClient {
+public:
+    ScriptedStream(const Script& script, const double* pNow) : m_script(script), m_pNow(pNow), m_samples(kPacketFrames * 2)
+    {
+    }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(IAudioCaptureClient))) {
+            *ppv = this;
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    // It lives on the simulation's stack.
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+
+    STDMETHODIMP GetNextPacketSize(UINT32* pFrames) override
+    {
+        MakePackets();
+        *pFrames = m_queue.empty() ? 0 : kPacketFrames;
+        return S_OK;
+    }
+    STDMETHODIMP GetBuffer(BYTE** ppData, UINT32* pFrames, DWORD* pFlags, UINT64* pDevicePosition,
+                           UINT64* pQpcPosition) override
+    {
+        MakePackets();
+        if (m_queue.empty()) {
+            *pFrames = 0;
+            return AUDCLNT_S_BUFFER_EMPTY;
+        }
+        const Packet& packet = m_queue.front();
+        for (UINT32 i = 0; i < kPacketFrames; ++i) {
+            const unsigned long long number = packet.index * kPacketFrames + i + 1;
+            m_samples[2 * i] = static_cast<short>(number & 0xFFFF);
+            m_samples[2 * i + 1] = static_cast<short>(number >> 16 & 0xFFFF);
+        }
+        *ppData = reinterpret_cast<BYTE*>(m_samples.data());
+        *pFrames = kPacketFrames;
+        *pFlags = packet.discontinuity ? AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY : 0;
+        if (pDevicePosition != nullptr) {
+            *pDevicePosition = packet.devicePosition;
+        }
+        if (pQpcPosition != nullptr) {
+            *pQpcPosition = m_script.qpcPositions ? static_cast<UINT64>(packet.stamp * 1e7) : 0;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP ReleaseBuffer(UINT32) override
+    {
+        m_queue.pop_front();
+        return S_OK;
+    }
+
+    double PacketSeconds() const { return kPacketFrames / kRate / (1 + m_script.ppm * 1e-6); }
+    // The number of the frame the card made at the moment.
+    double FrameAt(double moment) const { return (moment - m_script.opensAt) / PacketSeconds() * kPacketFrames + 1; }
+    // Whether the endpoint gave the packet that holds frame `number`.
+    bool Gave(unsigned long long number) const
+    {
+        const unsigned long long index = (number - 1) / kPacketFrames;
+        return index < m_given.size() && m_given[index];
+    }
+
+private:
+    struct Packet {
+        unsigned long long index;
+        double start;
+        double stamp; // the performance-counter position it is given
+        UINT64 devicePosition;
+        bool discontinuity;
+    };
+
+    void MakePackets()
+    {
+        for (;;) {
+            const double start = m_script.opensAt + m_made * PacketSeconds();
+            const bool heldBack = m_script.endpointHeld.Holds(start + PacketSeconds());
+            if (start + PacketSeconds() > *m_pNow || (heldBack && *m_pNow < m_script.endpointHeld.End())) {
+                break;
+            }
+            const double stamp = heldBack ? m_script.endpointHeld.End() : start;
+            const unsigned long long index = m_made++;
+            m_given.push_back(false);
+            if (m_script.idle.Holds(start)) {
+                continue;
+            }
+            if (m_script.lost.Holds(start)) {
+                m_devicePosition += kPacketFrames;
+                m_discontinuity = true;
+                continue;
+            }
+            m_given.back() = true;
+            m_queue.push_back({index, start, stamp, m_devicePosition, m_discontinuity});
+            m_devicePosition += kPacketFrames;
+            m_discontinuity = false;
+        }
+        // A full endpoint buffer loses its oldest packets; the next one says so.
+        while (!m_queue.empty() && m_queue.back().start - m_queue.front().start >= kEndpointBufferSeconds) {
+            m_given[m_queue.front().index] = false;
+            m_queue.pop_front();
+            m_queue.front().discontinuity = true;
+        }
+    }
+
+    Script m_script;
+    const double* m_pNow;
+    std::vector<short> m_samples;
+    std::deque<Packet> m_queue;
+    std::vector<bool> m_given; // by packet index
+    unsigned long long m_made = 0;
+    UINT64 m_devicePosition = 0;
+    bool m_discontinuity = false;
+};
+
+struct Outcome {
+    // Where delivered frames landed against where their capture time puts them, in frames
+    // (above 0: later).
+    long long firstShift = 0;
+    long long leastShift = INT64_MAX;
+    long long mostShift = INT64_MIN;
+    long long lastShift = 0;
+    unsigned long long repeated = 0; // frames delivered again, or out of order
+    unsigned long long missing = 0;  // frames the endpoint gave that were never delivered
+    unsigned long long cut = 0;      // frames the FIFO dropped for want of room
+    unsigned long long silentFrames = 0; // after the first frame of sound
+    double finalPace = 1;
+};
+
+unsigned long long NumberOf(const short* frame)
+{
+    return static_cast<unsigned short>(frame[0]) | static_cast<unsigned long long>(static_cast<unsigned short>(frame[1])) << 16;
+}
+
+Outcome Simulate(const Script& script)
+{
+    double now = kDeviceStart;
+    ScriptedStream stream(script, &now);
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = 44100 * 4;
+    MixFormatConverter converter;
+    EXPECT_TRUE(converter.Configure(format));
+    PcmFrameFifo fifo(PacedReader::FifoFramesFor(kBufferFrames));
+    PacketTimeline timeline(&fifo);
+    const RealTimePacer::Clock clock = [&now] { return now; };
+    std::unique_ptr<CapturePacketReader> capture;
+    PacedReader reader(&fifo, clock);
+    Jitter jitter;
+
+    Outcome outcome;
+    const double runFrame = stream.FrameAt(kRunAt);
+    std::vector<short> buffer(kBufferFrames * 2);
+    ULONGLONG delivered = 0;
+    unsigned long long lastNumber = 0;
+    unsigned long long firstNumber = 0;
+    unsigned long long numbered = 0;
+    bool running = false;
+    double nextPoll = kDeviceStart + kPollSeconds;
+    double nextWake = kRunAt;
+    const double end = kRunAt + script.seconds;
+    while (now < end) {
+        if (!running && nextWake <= nextPoll) {
+            now = kRunAt;
+            timeline.Restart(now);
+            reader.Start(0, kBufferFrames);
+            running = true;
+            continue;
+        }
+        if (nextPoll <= nextWake) {
+            now = nextPoll;
+            if (capture == nullptr && now >= script.opensAt) {
+                capture = std::make_unique<CapturePacketReader>(&converter, &timeline, 44100, clock);
+            }
+            if (capture != nullptr) {
+                EXPECT_EQ(S_OK, capture->TakeAvailable(&stream));
+            }
+            nextPoll = now + kPollSeconds + 0.001 * jitter.Next();
+            if (script.held.Holds(nextPoll)) {
+                nextPoll = script.held.End();
+            }
+            continue;
+        }
+        now = nextWake;
+        const DWORD waitMs = reader.MillisecondsUntilNextBuffer(delivered);
+        if (waitMs > 0) {
+            nextWake = now + waitMs / 1000.0 + 0.002 * jitter.Next() * jitter.Next();
+            continue;
+        }
+        reader.Fill(buffer.data(), kBufferFrames, delivered);
+        // A buffer of consecutive frames after the last one counts at once; hours of them
+        // would take long frame by frame.
+        const unsigned long long first = NumberOf(&buffer[0]);
+        const unsigned long long last = NumberOf(&buffer[2 * (kBufferFrames - 1)]);
+        if (numbered > 0 && first == lastNumber + 1 && last == first + kBufferFrames - 1) {
+            const long long shift = static_cast<long long>(delivered) - std::llround(static_cast<double>(first) - runFrame);
+            outcome.leastShift = std::min(outcome.leastShift, shift);
+            outcome.mostShift = std::max(outcome.mostShift, shift);
+            outcome.lastShift = shift;
+            lastNumber = last;
+            numbered += kBufferFrames;
+            delivered += kBufferFrames;
+            continue;
+        }
+        for (size_t i = 0; i < kBufferFrames; ++i) {
+            const unsigned long long number = NumberOf(&buffer[2 * i]);
+            if (number == 0) {
+                outcome.silentFrames += numbered > 0;
+                continue;
+            }
+            const long long shift = static_cast<long long>(delivered + i) - std::llround(static_cast<double>(number) - runFrame);
+            if (numbered == 0) {
+                outcome.firstShift = shift;
+                firstNumber = number;
+            }
+            outcome.repeated += number <= lastNumber;
+            outcome.leastShift = std::min(outcome.leastShift, shift);
+            outcome.mostShift = std::max(outcome.mostShift, shift);
+            outcome.lastShift = shift;
+            lastNumber = std::max(lastNumber, number);
+            ++numbered;
+        }
+        delivered += kBufferFrames;
+    }
+    unsigned long long given = 0;
+    for (unsigned long long number = firstNumber; numbered > 0 && number <= lastNumber; number += kPacketFrames) {
+        given += stream.Gave(number) ? kPacketFrames : 0;
+    }
+    // The first and last packets may have been delivered in part.
+    outcome.missing = given > numbered + 2 * kPacketFrames ? given - numbered - 2 * kPacketFrames : 0;
+    outcome.cut = fifo.DroppedFrames();
+    outcome.finalPace = reader.Pace();
+    return outcome;
+}
+
+void Print(const Script& script, const Outcome& outcome)
+{
+    std::printf("%-36s shift first %+6.1f ms, %+6.1f to %+6.1f ms, last %+6.1f ms; %llu repeated, %llu missing, "
+                "%llu cut, %.0f ms silent, pace %+.0f ppm\n",
+                script.name, outcome.firstShift / 44.1, outcome.leastShift / 44.1, outcome.mostShift / 44.1,
+                outcome.lastShift / 44.1, outcome.repeated, outcome.missing, outcome.cut, outcome.silentFrames / 44.1,
+                (outcome.finalPace - 1) * 1e6);
+}
+
+// Every frame lands within a packet of its capture time, none twice, none cut.
+void ExpectOnTheTimeline(const Outcome& outcome)
+{
+    const long long packet = kPacketFrames;
+    EXPECT_LE(std::llabs(outcome.firstShift), 2 * packet);
+    EXPECT_LE(outcome.mostShift - outcome.leastShift, packet);
+    EXPECT_LE(std::llabs(outcome.lastShift - outcome.firstShift), packet);
+    EXPECT_EQ(0u, outcome.repeated);
+    EXPECT_EQ(0u, outcome.cut);
+}
+
+enum class Gap { IdleAtStart, IdleMidStream, Lost };
+
+TEST(LoopbackTimelineTest, AnOutputThatGivesNothingForAWhileIsSilenceOfItsLength)
+{
+    struct Case {
+        const char* name;
+        Gap gap;
+        double seconds;
+        bool qpcPositions;
+    };
+    const Case cases[] = {
+        {"idle at the start 0.10 s", Gap::IdleAtStart, 0.10, true},
+        {"idle at the start 0.14 s", Gap::IdleAtStart, 0.14, true},
+        {"idle at the start 0.30 s", Gap::IdleAtStart, 0.30, true},
+        {"idle at the start 0.50 s", Gap::IdleAtStart, 0.50, true},
+        {"idle mid-stream 0.10 s", Gap::IdleMidStream, 0.10, true},
+        {"idle mid-stream 0.14 s", Gap::IdleMidStream, 0.14, true},
+        {"idle mid-stream 0.20 s", Gap::IdleMidStream, 0.20, true},
+        {"idle mid-stream 0.50 s", Gap::IdleMidStream, 0.50, true},
+        {"idle mid-stream 0.20 s, no QPC", Gap::IdleMidStream, 0.20, false},
+        {"packets lost 0.15 s", Gap::Lost, 0.15, true},
+        {"packets lost 0.25 s", Gap::Lost, 0.25, true},
+        {"packets lost 0.15 s, no QPC", Gap::Lost, 0.15, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.name = c.name;
+        script.qpcPositions = c.qpcPositions;
+        if (c.gap == Gap::IdleAtStart) {
+            script.idle = {kDeviceStart - kRunAt, kRunAt - kDeviceStart + c.seconds};
+        } else if (c.gap == Gap::IdleMidStream) {
+            script.idle = {3, c.seconds};
+        } else {
+            script.lost = {3, c.seconds};
+        }
+        const Outcome outcome = Simulate(script);
+        Print(script, outcome);
+        ExpectOnTheTimeline(outcome);
+        EXPECT_EQ(0u, outcome.missing);
+        // Silence stands for the time nothing came mid-stream, no more; at the start the
+        // first frame lands at its time (checked above), after as much silence.
+        const double silence = c.gap == Gap::IdleAtStart ? 0 : c.seconds * kRate;
+        EXPECT_NEAR(silence, static_cast<double>(outcome.silentFrames), kPacketFrames);
+    }
+}
+
+TEST(LoopbackTimelineTest, AStreamThatTakesAWhileToGiveItsFirstPacketLosesNoneOfIt)
+{
+    // The capture's stream opens a tenth of a second after Run (a busy machine) and gives its
+    // first packet a little later still, after the first buffer has left as silence: that
+    // wait is the stream's own, so its first frames follow the silence, none dropped for it.
+    for (double firstPacketAfter : {0.05, 0.12, 0.15}) {
+        SCOPED_TRACE(testing::Message() << "first packet " << firstPacketAfter << " s after opening");
+        Script script;
+        script.name = "stream opens 0.1 s after Run";
+        script.opensAt = kRunAt + 0.1;
+        script.idle = {0.1, firstPacketAfter};
+        const Outcome outcome = Simulate(script);
+        Print(script, outcome);
+        EXPECT_EQ(0u, outcome.missing);
+        EXPECT_EQ(0u, outcome.repeated);
+        EXPECT_EQ(0u, outcome.cut);
+        EXPECT_EQ(0u, outcome.silentFrames);
+        EXPECT_LE(outcome.mostShift - outcome.leastShift, static_cast<long long>(kPacketFrames));
+    }
+}
+
+TEST(LoopbackTimelineTest, ACaptureHeldUpNeverDeliversFramesThatSilenceStoodFor)
+{
+    // Held up to the delivery's wait (0.3 s), the late frames go out in place; held longer,
+    // silence goes out for the time past the wait, and the frames it stood for are dropped
+    // when they come. Past the endpoint's half-second buffer the oldest are lost there.
+    struct Case {
+        const char* name;
+        double seconds;
+        bool qpcPositions;
+        bool endpoint; // the endpoint's own thread is held instead, and stamps the packets late
+    };
+    const Case cases[] = {
+        {"held 0.25 s", 0.25, true, false},
+        {"held 0.35 s", 0.35, true, false},
+        {"held 0.40 s", 0.40, true, false},
+        {"held 0.45 s", 0.45, true, false},
+        {"held 0.50 s", 0.50, true, false},
+        {"held 0.60 s", 0.60, true, false},
+        {"held 0.40 s, no QPC", 0.40, false, false},
+        {"endpoint held 0.04 s", 0.04, true, true},
+        {"endpoint held 0.10 s", 0.10, true, true},
+        {"endpoint held 0.25 s", 0.25, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.name = c.name;
+        script.qpcPositions = c.qpcPositions;
+        (c.endpoint ? script.endpointHeld : script.held) = {3, c.seconds};
+        const Outcome outcome = Simulate(script);
+        Print(script, outcome);
+        ExpectOnTheTimeline(outcome);
+        EXPECT_LE(static_cast<double>(outcome.missing), static_cast<double>(outcome.silentFrames) + kPacketFrames);
+        if (c.seconds < PacedReader::kLongestCatchUpSeconds) {
+            EXPECT_EQ(0u, outcome.missing);
+            EXPECT_EQ(0u, outcome.silentFrames);
+        }
+    }
+}
+
+TEST(LoopbackTimelineTest, FollowsASoundCardFarOffItsRateForHoursWithoutCuttingOrInserting)
+{
+    // Beyond the worst sound cards either way; PacedReaderTest follows those nearer nominal.
+    for (double ppm : {-1200.0, 1200.0}) {
+        SCOPED_TRACE(testing::Message() << ppm << " ppm");
+        Script script;
+        char name[40];
+        std::snprintf(name, sizeof(name), "sound card %+.0f ppm, 3 h", ppm);
+        script.name = name;
+        script.ppm = ppm;
+        script.seconds = 3 * 3600;
+        const Outcome outcome = Simulate(script);
+        Print(script, outcome);
+        ExpectOnTheTimeline(outcome);
+        EXPECT_EQ(0u, outcome.missing);
+        EXPECT_EQ(0u, outcome.silentFrames);
+        EXPECT_NEAR(ppm, (outcome.finalPace - 1) * 1e6, 10.0);
+    }
+}
+
+} // namespace
