@@ -117,13 +117,20 @@ class ScriptedClock {
 public:
     DSGrabberCallback::Clock Function()
     {
-        return [this] { return m_now.load(); };
+        return [this] {
+            ++m_reads;
+            return m_now.load();
+        };
     }
     void Set(double seconds) { m_now = seconds; }
     double Now() const { return m_now; }
+    // How often the callback has read the clock: a thread that must read the present moment
+    // before the test moves the clock on is waited for by this count.
+    long Reads() const { return m_reads; }
 
 private:
     std::atomic<double> m_now{0};
+    std::atomic<long> m_reads{0};
 };
 
 // The frames of the ring, oldest first, as the pump takes them; a frame's label says when it
@@ -176,7 +183,11 @@ Take RecordTake(const DeviceBehaviour& device)
             // it is delivered while Stop waits.
             stopped = true;
             clock.Set(stopAt);
+            const long readsBefore = clock.Reads();
             std::thread stop([&] { take.caughtUp = callback.KeepUntilNow(5000); });
+            // Stop's moment is the clock as Stop reads it: the clock moves on only after that.
+            while (clock.Reads() == readsBefore)
+                Sleep(1);
             std::vector<DeviceBuffer> rest;
             for (const DeviceBuffer& later : SimulateDevice(device, 3.0))
                 if (later.arrival >= stopAt && later.arrival < stopAt + 0.2)
