@@ -60,6 +60,7 @@ HRESULT CapturePacketReader::TakeOne(IAudioCaptureClient* pCapture, bool* pNone)
         return S_OK;
     }
     taken.packet.discontinuity = (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) != 0;
+    taken.packet.heldFrames = static_cast<size_t>(std::llround(m_pConverter->DelayFrames()));
     taken.firstValue = m_converted.size();
     m_pConverter->Convert((flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0 ? nullptr : pData, taken.packet.frames, m_converted);
     taken.values = m_converted.size() - taken.firstValue;

@@ -1,5 +1,6 @@
 #include "PacketTimeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CaptureFormat.h"
@@ -39,8 +40,16 @@ void PacketTimeline::NewStream(DWORD mixRate, double seconds)
 void PacketTimeline::Write(const CapturedPacket& packet, const short* values, size_t frames)
 {
     CAutoLock lock(&m_lock);
+    const bool starting = m_starting;
     const double silence = Place(packet);
     if (silence > 0) {
+        // What the converter held back of the packets before the gap goes before it.
+        const size_t held = starting ? 0 : std::min(packet.heldFrames, frames);
+        if (held > 0) {
+            m_pFifo->Write(values, held);
+            values += held * 2;
+            frames -= held;
+        }
         m_pFifo->WriteSilence(static_cast<size_t>(std::llround(silence * kCaptureRate)));
     }
     m_pFifo->Write(values, frames);
