@@ -91,7 +91,8 @@ void CapturePacketReader::WriteTaken()
         const bool qpcAgrees = taken.qpcPosition != 0 && std::fabs(qpcSeconds - arrival) <= kLargestQpcDisagreementSeconds;
         // Neither comes before the capture: the arrival is later when this thread polled
         // late, the stream's stamp when the endpoint's own thread took the packets late.
-        taken.packet.seconds = qpcAgrees ? std::min(qpcSeconds, arrival) : arrival;
+        taken.packet.stamped = qpcAgrees && qpcSeconds <= arrival;
+        taken.packet.seconds = taken.packet.stamped ? qpcSeconds : arrival;
         m_pTimeline->Write(taken.packet, m_converted.data() + taken.firstValue, taken.values / 2);
     }
 }

@@ -71,8 +71,9 @@ double PacketTimeline::Place(const CapturedPacket& packet)
     const bool ownStart = m_starting && m_streamStarting && packet.seconds - m_openedSeconds <= kLongestStartSeconds;
     m_starting = false;
     m_streamStarting = false;
-    // A flagged packet later than its course follows a gap, however short.
-    const double tolerance = packet.discontinuity ? 0 : kLargestJitterSeconds;
+    // A flagged packet later than its course follows a gap, however short, where its time is
+    // the stream's stamp; an arrival is late by as much as a poll whether or not there was one.
+    const double tolerance = packet.discontinuity && packet.stamped ? 0 : kLargestJitterSeconds;
     const double timeGap = !ownStart && late > tolerance ? late : 0;
 
     double silence = 0;

@@ -70,6 +70,7 @@ struct Script {
     bool qpcPositions = true;
     double opensAt = kDeviceStart; // when the capture's stream opens and its device starts
     bool reopens = false; // a stream quiet for kLongestQuietSeconds is opened afresh
+    int flagEvery = 0;    // every n-th packet is flagged discontinuous, though nothing was lost
 };
 
 // The endpoint's stream: the packets the card has made by now, in its half-second buffer.
@@ -180,7 +181,8 @@ private:
                 continue;
             }
             m_given.back() = true;
-            m_queue.push_back({index, start, stamp, m_devicePosition, m_discontinuity});
+            const bool flag = m_discontinuity || (m_script.flagEvery > 0 && index % m_script.flagEvery == 0);
+            m_queue.push_back({index, start, stamp, m_devicePosition, flag});
             m_devicePosition += kPacketFrames;
             m_discontinuity = false;
         }
@@ -629,6 +631,36 @@ TEST(LoopbackTimelineTest, AGapInAResampledStreamFollowsAllThatCameBeforeIt)
         EXPECT_NEAR(44100.0, static_cast<double>(silenceFrom), 2.0);
         EXPECT_NEAR(0.2 * 44100, static_cast<double>(silenceTo - silenceFrom), 2.0);
         EXPECT_EQ(0u, firstLevelAfter);
+    }
+}
+
+TEST(LoopbackTimelineTest, APacketFlaggedDiscontinuousWithoutAGapInsertsNothing)
+{
+    // Some endpoints flag a packet now and then though the device position goes on and the
+    // packet is on time: there is no gap to stand for. Where the stream gives no stamp the
+    // packet's time is its arrival, late by as much as the reader's poll.
+    struct Case {
+        const char* name;
+        int flagEvery;
+        bool qpcPositions;
+    };
+    const Case cases[] = {
+        {"flagged once a second", 100, true},
+        {"flagged once a second, no QPC", 100, false},
+        {"flagged ten times a second, no QPC", 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.name = c.name;
+        script.seconds = 60;
+        script.flagEvery = c.flagEvery;
+        script.qpcPositions = c.qpcPositions;
+        const Outcome outcome = Simulate(script);
+        Print(script, outcome);
+        ExpectOnTheTimeline(outcome);
+        EXPECT_EQ(0u, outcome.missing);
+        EXPECT_EQ(0u, outcome.silentFrames);
     }
 }
 
