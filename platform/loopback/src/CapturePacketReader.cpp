@@ -60,6 +60,7 @@ HRESULT CapturePacketReader::TakeOne(IAudioCaptureClient* pCapture, bool* pNone)
         return S_OK;
     }
     taken.packet.discontinuity = (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) != 0;
+    taken.packet.heldFrames = static_cast<size_t>(std::llround(m_pConverter->DelayFrames()));
     taken.firstValue = m_converted.size();
     m_pConverter->Convert((flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0 ? nullptr : pData, taken.packet.frames, m_converted);
     taken.values = m_converted.size() - taken.firstValue;
@@ -90,7 +91,8 @@ void CapturePacketReader::WriteTaken()
         const bool qpcAgrees = taken.qpcPosition != 0 && std::fabs(qpcSeconds - arrival) <= kLargestQpcDisagreementSeconds;
         // Neither comes before the capture: the arrival is later when this thread polled
         // late, the stream's stamp when the endpoint's own thread took the packets late.
-        taken.packet.seconds = qpcAgrees ? std::min(qpcSeconds, arrival) : arrival;
+        taken.packet.stamped = qpcAgrees && qpcSeconds <= arrival;
+        taken.packet.seconds = taken.packet.stamped ? qpcSeconds : arrival;
         m_pTimeline->Write(taken.packet, m_converted.data() + taken.firstValue, taken.values / 2);
     }
 }

@@ -106,9 +106,10 @@ DWORD WINAPI LoopbackCapture::ThreadProc(LPVOID pv)
 
 void LoopbackCapture::CaptureUntilStopped()
 {
-    // Failures count from the first one since a stream was last read: an output that plays
-    // nothing may give no packets for a long time before its stream fails, and is still
-    // tried again for the whole bound.
+    // Failures count from the first one since a stream was last read or ran without failing
+    // (one that plays nothing gives no packets and is opened afresh now and then): an output
+    // that plays nothing may give no packets for a long time before its stream fails, and is
+    // still tried again for the whole bound.
     bool failing = false;
     ULONGLONG failingSince = 0;
     bool running = false;
@@ -120,7 +121,7 @@ void LoopbackCapture::CaptureUntilStopped()
             return;
         }
         const ULONGLONG now = GetTickCount64();
-        if (running) {
+        if (running || hr == S_FALSE) {
             failing = false;
         } else if (FAILED(hr) && !failing) {
             failing = true;

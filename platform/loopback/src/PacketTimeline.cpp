@@ -1,5 +1,6 @@
 #include "PacketTimeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CaptureFormat.h"
@@ -39,8 +40,16 @@ void PacketTimeline::NewStream(DWORD mixRate, double seconds)
 void PacketTimeline::Write(const CapturedPacket& packet, const short* values, size_t frames)
 {
     CAutoLock lock(&m_lock);
+    const bool starting = m_starting;
     const double silence = Place(packet);
     if (silence > 0) {
+        // What the converter held back of the packets before the gap goes before it.
+        const size_t held = starting ? 0 : std::min(packet.heldFrames, frames);
+        if (held > 0) {
+            m_pFifo->Write(values, held);
+            values += held * 2;
+            frames -= held;
+        }
         m_pFifo->WriteSilence(static_cast<size_t>(std::llround(silence * kCaptureRate)));
     }
     m_pFifo->Write(values, frames);
@@ -62,8 +71,9 @@ double PacketTimeline::Place(const CapturedPacket& packet)
     const bool ownStart = m_starting && m_streamStarting && packet.seconds - m_openedSeconds <= kLongestStartSeconds;
     m_starting = false;
     m_streamStarting = false;
-    // A flagged packet later than its course follows a gap, however short.
-    const double tolerance = packet.discontinuity ? 0 : kLargestJitterSeconds;
+    // A flagged packet later than its course follows a gap, however short, where its time is
+    // the stream's stamp; an arrival is late by as much as a poll whether or not there was one.
+    const double tolerance = packet.discontinuity && packet.stamped ? 0 : kLargestJitterSeconds;
     const double timeGap = !ownStart && late > tolerance ? late : 0;
 
     double silence = 0;

@@ -24,7 +24,11 @@ struct CapturedPacket {
     UINT32 frames = 0;          // in the endpoint's mix format
     UINT64 devicePosition = 0;  // of its first frame, on the device's clock
     double seconds = 0;         // when its first frame was captured, on the pacer's clock
+    bool stamped = false;       // seconds is the stream's own stamp, not the later arrival
     bool discontinuity = false;
+    // Converted frames its own begin with that belong to the packets before it: a resampler
+    // holds back the last few it was given until more comes.
+    size_t heldFrames = 0;
 };
 
 class PacketTimeline {

@@ -10,6 +10,7 @@
 #include <mmreg.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -257,6 +258,34 @@ TEST(LoopbackCaptureRetryTest, AStreamReadNowAndThenIsNeverGivenUp)
         EXPECT_LE(script.packets > 0 ? (opened - 1) * kPacketFrames : 0u, framesRead);
         EXPECT_GE(script.packets > 0 ? opened * kPacketFrames : 0u, framesRead);
     }
+}
+
+TEST(LoopbackCaptureRetryTest, AnOutputThatPlaysNothingAndFailsNowAndThenIsNeverGivenUp)
+{
+    // Nothing plays: every stream opens and gives nothing, and is opened afresh when its
+    // silence has lasted. An open that fails now and then (the output being switched) is no
+    // run of failures, however long the silence between two of them.
+    const StreamScript idle = {"gives nothing", INT_MAX, 0, S_OK, S_OK};
+    ScriptedStreams streams;
+    ASSERT_TRUE(streams.Configured());
+    std::atomic<int> attempts{0};
+    GiveUps giveUps;
+    const LoopbackCapture* pCapture = nullptr;
+    LoopbackCapture capture(
+        [&](const std::function<void()>& reading) {
+            if (++attempts % 2 == 1) {
+                return AUDCLNT_E_DEVICE_INVALIDATED;
+            }
+            return streams.Read(idle, *pCapture, reading);
+        },
+        Recorder(&giveUps), kTiming);
+    pCapture = &capture;
+    ASSERT_EQ(S_OK, capture.Start());
+    Sleep(static_cast<DWORD>(4 * kLongestQuietSeconds * 1000));
+    capture.Stop();
+    std::printf("%d attempts, %d given up\n", attempts.load(), giveUps.count.load());
+    EXPECT_GE(attempts.load(), 4);
+    EXPECT_EQ(0, giveUps.count.load());
 }
 
 TEST(LoopbackCaptureRetryTest, StoppedBeforeTheBoundSaysNothing)

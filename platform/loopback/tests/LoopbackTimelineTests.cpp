@@ -69,6 +69,8 @@ struct Script {
                            // meanwhile comes at the end, stamped then
     bool qpcPositions = true;
     double opensAt = kDeviceStart; // when the capture's stream opens and its device starts
+    bool reopens = false; // a stream quiet for kLongestQuietSeconds is opened afresh
+    int flagEvery = 0;    // every n-th packet is flagged discontinuous, though nothing was lost
 };
 
 // The endpoint's stream: the packets the card has made by now, in its half-second buffer.
@@ -128,6 +130,18 @@ public:
         return S_OK;
     }
 
+    // A stream opened afresh: none of the old one's packets, device positions from 0.
+    void Reopen()
+    {
+        MakePackets();
+        for (const Packet& packet : m_queue) {
+            m_given[packet.index] = false;
+        }
+        m_queue.clear();
+        m_devicePosition = 0;
+        m_discontinuity = false;
+    }
+
     double PacketSeconds() const { return kPacketFrames / kRate / (1 + m_script.ppm * 1e-6); }
     // The number of the frame the card made at the moment.
     double FrameAt(double moment) const { return (moment - m_script.opensAt) / PacketSeconds() * kPacketFrames + 1; }
@@ -167,7 +181,8 @@ private:
                 continue;
             }
             m_given.back() = true;
-            m_queue.push_back({index, start, stamp, m_devicePosition, m_discontinuity});
+            const bool flag = m_discontinuity || (m_script.flagEvery > 0 && index % m_script.flagEvery == 0);
+            m_queue.push_back({index, start, stamp, m_devicePosition, flag});
             m_devicePosition += kPacketFrames;
             m_discontinuity = false;
         }
@@ -250,6 +265,11 @@ Outcome Simulate(const Script& script)
         if (nextPoll <= nextWake) {
             now = nextPoll;
             if (capture == nullptr && now >= script.opensAt) {
+                capture = std::make_unique<CapturePacketReader>(&converter, &timeline, 44100, clock);
+            }
+            if (capture != nullptr && script.reopens && capture->SecondsSinceLastPacket() >= kLongestQuietSeconds) {
+                capture.reset();
+                stream.Reopen();
                 capture = std::make_unique<CapturePacketReader>(&converter, &timeline, 44100, clock);
             }
             if (capture != nullptr) {
@@ -458,6 +478,189 @@ TEST(LoopbackTimelineTest, FollowsASoundCardFarOffItsRateForHoursWithoutCuttingO
         EXPECT_EQ(0u, outcome.missing);
         EXPECT_EQ(0u, outcome.silentFrames);
         EXPECT_NEAR(ppm, (outcome.finalPace - 1) * 1e6, 10.0);
+    }
+}
+
+TEST(LoopbackTimelineTest, AnOutputIdleLongerThanAStreamIsKeptIsSilenceOfItsLengthAcrossReopens)
+{
+    // A stream that gives nothing for half a second is opened afresh, its device positions
+    // counting from 0 again, as often as the output stays idle: each reopen adds or loses no
+    // time.
+    struct Case {
+        const char* name;
+        Gap gap;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"reopened, idle at the start 0.6 s", Gap::IdleAtStart, 0.6},
+        {"reopened, idle at the start 1.07 s", Gap::IdleAtStart, 1.07},
+        {"reopened, idle at the start 5 s", Gap::IdleAtStart, 5.0},
+        {"reopened, idle mid-stream 0.6 s", Gap::IdleMidStream, 0.6},
+        {"reopened, idle mid-stream 1.03 s", Gap::IdleMidStream, 1.03},
+        {"reopened, idle mid-stream 60 s", Gap::IdleMidStream, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.name = c.name;
+        script.reopens = true;
+        script.seconds = c.seconds + 10;
+        if (c.gap == Gap::IdleAtStart) {
+            script.idle = {kDeviceStart - kRunAt, kRunAt - kDeviceStart + c.seconds};
+        } else {
+            script.idle = {3, c.seconds};
+        }
+        const Outcome outcome = Simulate(script);
+        Print(script, outcome);
+        ExpectOnTheTimeline(outcome);
+        EXPECT_EQ(0u, outcome.missing);
+        const double silence = c.gap == Gap::IdleAtStart ? 0 : c.seconds * kRate;
+        EXPECT_NEAR(silence, static_cast<double>(outcome.silentFrames), kPacketFrames);
+    }
+}
+
+// A float stereo stream at another rate than the capture's, of 10 ms packets at one level.
+class LevelStream : public IAudioCaptureClient {
+public:
+    explicit LevelStream(DWORD rate) : m_frames(rate / 100), m_samples(m_frames * 2) {}
+
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    // It lives on the test's stack.
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetNextPacketSize(UINT32* pFrames) override
+    {
+        *pFrames = m_given ? 0 : m_frames;
+        return S_OK;
+    }
+    STDMETHODIMP GetBuffer(BYTE** ppData, UINT32* pFrames, DWORD* pFlags, UINT64* pDevicePosition,
+                           UINT64* pQpcPosition) override
+    {
+        *ppData = reinterpret_cast<BYTE*>(m_samples.data());
+        *pFrames = m_frames;
+        *pFlags = 0;
+        *pDevicePosition = m_devicePosition;
+        *pQpcPosition = static_cast<UINT64>(m_stamp * 1e7);
+        return S_OK;
+    }
+    STDMETHODIMP ReleaseBuffer(UINT32) override
+    {
+        m_given = true;
+        return S_OK;
+    }
+
+    // The next packet, captured at `stamp` at the device position.
+    void Give(float level, UINT64 devicePosition, double stamp)
+    {
+        std::fill(m_samples.begin(), m_samples.end(), level);
+        m_devicePosition = devicePosition;
+        m_stamp = stamp;
+        m_given = false;
+    }
+    UINT32 Frames() const { return m_frames; }
+
+private:
+    UINT32 m_frames;
+    std::vector<float> m_samples;
+    UINT64 m_devicePosition = 0;
+    double m_stamp = 0;
+    bool m_given = true;
+};
+
+TEST(LoopbackTimelineTest, AGapInAResampledStreamFollowsAllThatCameBeforeIt)
+{
+    // A second at one level, a gap of 0.2 s, a second at the opposite level: the resampler
+    // holds the last few frames before the gap back until the next packet comes, and they
+    // still go before the silence, none after it.
+    struct Case {
+        DWORD rate;
+        bool lost; // the device position jumps over the gap (else the output was idle)
+    };
+    const Case cases[] = {{48000, false}, {48000, true}, {96000, false}, {32000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz" << (c.lost ? ", packets lost" : ", idle"));
+        WAVEFORMATEX format = {};
+        format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+        format.nChannels = 2;
+        format.nSamplesPerSec = c.rate;
+        format.wBitsPerSample = 32;
+        format.nBlockAlign = 8;
+        format.nAvgBytesPerSec = c.rate * 8;
+        MixFormatConverter converter;
+        ASSERT_TRUE(converter.Configure(format));
+        PcmFrameFifo fifo(441000);
+        PacketTimeline timeline(&fifo);
+        double now = 10;
+        timeline.Restart(now);
+        CapturePacketReader reader(&converter, &timeline, c.rate, [&now] { return now; });
+        LevelStream stream(c.rate);
+        UINT64 devicePosition = 0;
+        for (int packet = 0; packet < 200; ++packet) {
+            const bool after = packet >= 100;
+            if (after && packet == 100 && c.lost) {
+                devicePosition += 20 * stream.Frames();
+            }
+            const double stamp = 10 + 0.01 * packet + (after ? 0.2 : 0);
+            stream.Give(after ? -0.5f : 0.5f, devicePosition, stamp);
+            devicePosition += stream.Frames();
+            now = stamp + 0.01;
+            ASSERT_EQ(S_OK, reader.TakeAvailable(&stream));
+        }
+        std::vector<short> values(fifo.Frames() * 2);
+        values.resize(fifo.Read(values.data(), values.size() / 2) * 2);
+        const size_t frames = values.size() / 2;
+        size_t silenceFrom = 0;
+        while (silenceFrom < frames && values[2 * silenceFrom] != 0) {
+            ++silenceFrom;
+        }
+        size_t silenceTo = silenceFrom;
+        while (silenceTo < frames && values[2 * silenceTo] == 0) {
+            ++silenceTo;
+        }
+        size_t firstLevelAfter = 0; // frames of the first second's level after the silence
+        for (size_t i = silenceTo; i < frames; ++i) {
+            firstLevelAfter += values[2 * i] > 8192;
+        }
+        std::printf("%5lu Hz%s: silence from frame %zu for %zu frames; %zu frames of before after it\n",
+                    static_cast<unsigned long>(c.rate), c.lost ? ", lost" : ", idle", silenceFrom,
+                    silenceTo - silenceFrom, firstLevelAfter);
+        EXPECT_NEAR(44100.0, static_cast<double>(silenceFrom), 2.0);
+        EXPECT_NEAR(0.2 * 44100, static_cast<double>(silenceTo - silenceFrom), 2.0);
+        EXPECT_EQ(0u, firstLevelAfter);
+    }
+}
+
+TEST(LoopbackTimelineTest, APacketFlaggedDiscontinuousWithoutAGapInsertsNothing)
+{
+    // Some endpoints flag a packet now and then though the device position goes on and the
+    // packet is on time: there is no gap to stand for. Where the stream gives no stamp the
+    // packet's time is its arrival, late by as much as the reader's poll.
+    struct Case {
+        const char* name;
+        int flagEvery;
+        bool qpcPositions;
+    };
+    const Case cases[] = {
+        {"flagged once a second", 100, true},
+        {"flagged once a second, no QPC", 100, false},
+        {"flagged ten times a second, no QPC", 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.name = c.name;
+        script.seconds = 60;
+        script.flagEvery = c.flagEvery;
+        script.qpcPositions = c.qpcPositions;
+        const Outcome outcome = Simulate(script);
+        Print(script, outcome);
+        ExpectOnTheTimeline(outcome);
+        EXPECT_EQ(0u, outcome.missing);
+        EXPECT_EQ(0u, outcome.silentFrames);
     }
 }
 
