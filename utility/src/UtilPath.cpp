@@ -34,16 +34,29 @@ size_t SkipSeparators(const wchar_t* text, size_t at)
     return at;
 }
 
+// Where the component behind the separator at end ends; end itself at the end of the text.
+size_t NextComponentEnd(const wchar_t* text, size_t end)
+{
+    return text[end] ? end + 1 + wcscspn(text + end + 1, L"\\/") : end;
+}
+
+// The long form "\\?\UNC\server\share" (or with "." for "?") of a network name, either
+// separator, any case.
+bool IsLongNetworkName(const wchar_t* text)
+{
+    return (text[2] == L'?' || text[2] == L'.') && IsSeparator(text[3]) && towlower(text[4]) == L'u' &&
+           towlower(text[5]) == L'n' && towlower(text[6]) == L'c' && IsSeparator(text[7]);
+}
+
 // The length of a network name's root "\\server\share", either separator (as far as the
-// text has a server and a share); 0 for any other name.
+// text has a server and a share), in the long form "\\?\UNC\server\share"; 0 for any
+// other name.
 size_t NetworkRootLength(const wchar_t* text)
 {
     if (!IsSeparator(text[0]) || !IsSeparator(text[1]))
         return 0;
-    size_t end = 2 + wcscspn(text + 2, L"\\/");
-    if (text[end])
-        end += 1 + wcscspn(text + end + 1, L"\\/");
-    return end;
+    const size_t end = NextComponentEnd(text, 2 + wcscspn(text + 2, L"\\/"));
+    return IsLongNetworkName(text) ? NextComponentEnd(text, NextComponentEnd(text, end)) : end;
 }
 
 // The length of the root of a lower-cased full name: "x:", or "\\server\share" with both

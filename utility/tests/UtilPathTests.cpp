@@ -526,7 +526,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, ParseRelatedNameCases, ::testing::Values(
     RelatedCase{L"\\\\srv\\share\\dir", L"a.ini", 260, true, L"\\\\srv\\share\\a.ini"},
     RelatedCase{L"\\\\srv\\share", L"a.ini", 260, true, L"\\\\srv\\share\\a.ini"},
     RelatedCase{L"//srv/share", L"./a.ini", 260, true, L"\\\\srv\\share\\a.ini"},
-    RelatedCase{L"\\\\srv\\share", L"../a.ini", 260, false, L""}));
+    RelatedCase{L"\\\\srv\\share", L"../a.ini", 260, false, L""},
+    // The long forms' roots are the drive and, behind "UNC", the share.
+    RelatedCase{L"\\\\?\\c:\\d\\", L"..\\..\\x.ini", 260, false, L""},
+    RelatedCase{L"\\\\?\\UNC\\srv\\share\\d\\", L"..\\x.ini", 260, true, L"\\\\?\\UNC\\srv\\share\\x.ini"},
+    RelatedCase{L"\\\\?\\UNC\\srv\\share\\d\\", L"..\\..\\x.ini", 260, false, L""}));
 
 // A run of separators is one, in the base and in the name's up-groups.
 INSTANTIATE_TEST_SUITE_P(DoubledSeparators, ParseRelatedNameCases, ::testing::Values(
@@ -629,7 +633,11 @@ INSTANTIATE_TEST_SUITE_P(NetworkNames, GetRelatedNameCases, ::testing::Values(
     RelativeCase{L"\\\\srv\\sharex\\a.txt", L"\\\\srv\\share\\", 260, L""},
     RelativeCase{L"\\\\srv\\share\\a.txt", L"\\\\srv\\", 260, L""},
     RelativeCase{L"\\\\srv\\share\\a.txt", L"c:\\", 260, L""},
-    RelativeCase{L"c:\\a.txt", L"\\\\srv\\share\\", 260, L""}));
+    RelativeCase{L"c:\\a.txt", L"\\\\srv\\share\\", 260, L""},
+    // In the long form "\\?\UNC\server\share" the share is the root too.
+    RelativeCase{L"\\\\?\\UNC\\srv\\share\\d\\a.txt", L"\\\\?\\unc\\SRV\\share\\e\\", 260, L"../d/a.txt"},
+    RelativeCase{L"\\\\?\\UNC\\srv\\share\\a.txt", L"\\\\?\\UNC\\srv2\\share\\", 260, L""},
+    RelativeCase{L"\\\\?\\UNC\\srv\\share\\a.txt", L"\\\\?\\UNC\\srv\\other\\", 260, L""}));
 
 // "." and ".." in the base are the folders the system makes of them.
 INSTANTIATE_TEST_SUITE_P(DotsInTheBase, GetRelatedNameCases, ::testing::Values(
