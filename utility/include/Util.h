@@ -56,14 +56,17 @@ public:
     // Resolves a name with a leading "./" and leading "../" groups against base (null: the
     // program's folder); '\' counts as '/', and a run of separators as one. A base that does
     // not end with a separator names a file, and the name is resolved beside it (in its
-    // parent), except a bare "\\server\share". False, with out empty, when the groups climb
-    // past the base's root (its drive or share) or the result does not fit in count characters.
+    // parent), except a bare "\\server\share". The groups climb the folder that the system
+    // makes of the base's "." and "..". False, with out empty, when they climb past the base's
+    // root (its drive or share) or the result does not fit in count characters.
     static bool ParseRelatedName(wchar_t* out, wchar_t* name, int count, wchar_t* base);
     // Writes path's name relative to base into out (empty when it does not fit), comparing
     // whole components, a run of either separator ending one. base is a folder whether or not
-    // it ends with a separator. Both names must have the same root, drive "x:" or
-    // "\\server\share"; under different roots (or without one) out stays empty. Lower-cases
-    // both texts and turns path's '\' into '/' in place. Always returns false.
+    // it ends with a separator, and the folder that the system makes of its "." and "..".
+    // Both names must have the same root, drive "x:" or "\\server\share" (also in the long
+    // form "\\?\UNC\server\share"); under different roots (or without one) out stays
+    // empty. Lower-cases both texts and turns path's '\' into '/' in place. Always returns
+    // false.
     static bool GetRelatedName(wchar_t* path, wchar_t* out, int count, wchar_t* base);
 
     // System and modules.

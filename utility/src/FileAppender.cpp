@@ -1,5 +1,7 @@
 #include "FileAppender.h"
 
+#include <algorithm>
+#include <climits>
 #include <cwchar>
 
 #include "LogFile.h"
@@ -24,6 +26,13 @@ std::wstring RotatedName(const std::wstring& path, const SYSTEMTIME& time, int c
     if (dot == std::wstring::npos || (nameStart != std::wstring::npos && dot < nameStart))
         return path + suffix;
     return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+// A file past 4 GiB counts as the largest size the limit can name, not as what is left of
+// it in 32 bits.
+unsigned int SizeCount(long long size)
+{
+    return static_cast<unsigned int>(std::min<long long>(size, UINT_MAX));
 }
 
 } // namespace
@@ -60,7 +69,7 @@ bool FileAppender::open(Tavrin::OpenType type)
     m_currentSize = 0;
     if (type == Tavrin::OPEN_APPEND) {
         const long long end = m_file->End();
-        m_currentSize = end > 0 ? static_cast<unsigned int>(end) : 0;
+        m_currentSize = end > 0 ? SizeCount(end) : 0;
     }
     return true;
 }
@@ -113,7 +122,7 @@ int FileAppender::write(const std::wstring& line)
         m_file->Write(Tavrin::TextFileBytes(line, m_codePage));
         const long long at = m_file->Position();
         if (at >= 0)
-            m_currentSize = static_cast<unsigned int>(at);
+            m_currentSize = SizeCount(at);
     }
     LeaveCriticalSection(&m_lock);
     return 0;

@@ -34,16 +34,29 @@ size_t SkipSeparators(const wchar_t* text, size_t at)
     return at;
 }
 
+// Where the component behind the separator at end ends; end itself at the end of the text.
+size_t NextComponentEnd(const wchar_t* text, size_t end)
+{
+    return text[end] ? end + 1 + wcscspn(text + end + 1, L"\\/") : end;
+}
+
+// The long form "\\?\UNC\server\share" (or with "." for "?") of a network name, either
+// separator, any case.
+bool IsLongNetworkName(const wchar_t* text)
+{
+    return (text[2] == L'?' || text[2] == L'.') && IsSeparator(text[3]) && towlower(text[4]) == L'u' &&
+           towlower(text[5]) == L'n' && towlower(text[6]) == L'c' && IsSeparator(text[7]);
+}
+
 // The length of a network name's root "\\server\share", either separator (as far as the
-// text has a server and a share); 0 for any other name.
+// text has a server and a share), in the long form "\\?\UNC\server\share"; 0 for any
+// other name.
 size_t NetworkRootLength(const wchar_t* text)
 {
     if (!IsSeparator(text[0]) || !IsSeparator(text[1]))
         return 0;
-    size_t end = 2 + wcscspn(text + 2, L"\\/");
-    if (text[end])
-        end += 1 + wcscspn(text + end + 1, L"\\/");
-    return end;
+    const size_t end = NextComponentEnd(text, 2 + wcscspn(text + 2, L"\\/"));
+    return IsLongNetworkName(text) ? NextComponentEnd(text, NextComponentEnd(text, end)) : end;
 }
 
 // The length of the root of a lower-cased full name: "x:", or "\\server\share" with both
@@ -68,9 +81,10 @@ bool SameRoot(const wchar_t* path, const wchar_t* base, size_t length)
     return true;
 }
 
-// Where a climb of levels folders up from folder cuts it: behind the separator run that many
-// runs before the last one. A run of separators is one, and the runs of a network name's
-// root do not count. npos when the climb passes the root.
+// Where a climb of levels folders up from folder cuts it: behind the separator run of the
+// folder that the climb reaches. A run of separators is one, and the runs of a network name's
+// root do not count. A "." in the folder is no level and a ".." takes one away, as the system
+// reads them. npos when the climb passes the root.
 size_t ClimbCut(const std::wstring& folder, int levels)
 {
     std::vector<size_t> runEnds;
@@ -84,10 +98,41 @@ size_t ClimbCut(const std::wstring& folder, int levels)
     }
     if (runEnds.empty())
         return levels == 0 ? folder.size() : std::wstring::npos;
-    // Each level up passes one run and needs another in front of it.
-    if (static_cast<size_t>(levels) >= runEnds.size())
-        return std::wstring::npos;
-    return runEnds[runEnds.size() - 1 - static_cast<size_t>(levels)];
+    // Each level up passes one folder and needs another in front of it.
+    size_t last = runEnds.size() - 1;
+    for (int pending = levels; pending > 0; --last) {
+        if (last == 0)
+            return std::wstring::npos;
+        const size_t start = runEnds[last - 1];
+        const std::wstring component = folder.substr(start, wcscspn(folder.c_str() + start, L"\\/"));
+        if (component == L"..")
+            ++pending;
+        else if (component != L".")
+            --pending;
+    }
+    return runEnds[last];
+}
+
+// The folder that a lower-cased name with a root of rootLength stands for, as the system
+// reads it: "." and ".." resolved (no ".." climbs past the root), '/' between folders.
+std::wstring ResolvedFolder(const wchar_t* name, size_t rootLength)
+{
+    std::vector<std::wstring> components;
+    for (size_t at = SkipSeparators(name, rootLength); name[at]; at = SkipSeparators(name, at)) {
+        const size_t length = wcscspn(name + at, L"\\/");
+        const std::wstring component(name + at, length);
+        if (component == L"..") {
+            if (!components.empty())
+                components.pop_back();
+        } else if (component != L".") {
+            components.push_back(component);
+        }
+        at += length;
+    }
+    std::wstring folder(name, rootLength);
+    for (const std::wstring& component : components)
+        folder += L'/' + component;
+    return folder;
 }
 
 // An up-group: ".." and a run of separators. Returns where the name goes on behind it, or at
@@ -423,31 +468,36 @@ bool CUtil::GetRelatedName(wchar_t* path, wchar_t* out, int count, wchar_t* base
     const size_t root = RootLength(path);
     if (root == 0 || RootLength(base) != root || !SameRoot(path, base, root))
         return false;
+    // The base is matched as the folder that the system makes of its "." and "..".
+    const std::wstring resolvedBase = ResolvedFolder(base, root);
+    const wchar_t* const folder = resolvedBase.c_str();
+    const size_t folderLength = resolvedBase.size();
     // Whole components are compared, a run of either separator ending one; the base is a
     // folder whether or not it ends with a separator.
     size_t pathAt = root;
     size_t baseAt = root;
     for (;;) {
         const size_t pathStart = SkipSeparators(path, pathAt);
-        const size_t baseStart = SkipSeparators(base, baseAt);
-        if (pathStart == pathLength || baseStart == baseLength)
+        const size_t baseStart = SkipSeparators(folder, baseAt);
+        if (pathStart == pathLength || baseStart == folderLength)
             break;
         const size_t pathEnd = pathStart + wcscspn(path + pathStart, L"\\/");
-        const size_t baseEnd = baseStart + wcscspn(base + baseStart, L"\\/");
+        const size_t baseEnd = baseStart + wcscspn(folder + baseStart, L"\\/");
         if (pathEnd - pathStart != baseEnd - baseStart ||
-            wmemcmp(path + pathStart, base + baseStart, pathEnd - pathStart) != 0)
+            wmemcmp(path + pathStart, folder + baseStart, pathEnd - pathStart) != 0)
             break;
         pathAt = pathEnd;
         baseAt = baseEnd;
     }
 
     std::wstring relative;
-    if (SkipSeparators(base, baseAt) == baseLength) {
+    if (SkipSeparators(folder, baseAt) == folderLength) {
         relative = path + pathAt;
     } else {
-        for (size_t i = SkipSeparators(base, baseAt); i < baseLength; i = SkipSeparators(base, i)) {
+        for (size_t i = SkipSeparators(folder, baseAt); i < folderLength;
+             i = SkipSeparators(folder, i)) {
             relative += L"../";
-            i += wcscspn(base + i, L"\\/");
+            i += wcscspn(folder + i, L"\\/");
         }
         relative += path + SkipSeparators(path, pathAt);
     }

@@ -311,6 +311,38 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"other", 2, std::string(500, 'e') + Narrow(Line('1')), true}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
+// A file of more than 4 GiB, as a long-running program's log becomes, limit 100: its size
+// counts whole, not what is left of it in 32 bits. Opened to append, the first line already
+// goes to a new file; opened without counting, the first line's position is the full size
+// and the second line goes to a new file.
+TEST(FileAppenderTest, FileBeyondFourGibibytesCountsWhole)
+{
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        TempFolder folder;
+        const std::wstring path = folder / L"app.log";
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = (1LL << 32) + 10; // sparse: it takes no room on the disk
+        const bool grown = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+        CloseHandle(file);
+        ASSERT_TRUE(grown);
+
+        FileAppender appender(path, 100, true);
+        ASSERT_TRUE(appender.open(static_cast<OpenType>(type)));
+        appender.write(Line('1'));
+        appender.write(Line('2'));
+        appender.close();
+
+        const std::vector<std::wstring> names = folder.Names();
+        ASSERT_EQ(names.size(), 2u);
+        ExpectRotatedName(names[1], L"app", L".log", 1);
+        EXPECT_EQ(TempFolder::Contents(folder / names[1]), Narrow(type == 0 ? Line('1') + Line('2') : Line('2')));
+    }
+}
+
 TEST(FileAppenderTest, RotatesPastTheLimitAndLeavesTheBaseFileAlone)
 {
     TempFolder folder;

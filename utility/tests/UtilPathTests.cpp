@@ -526,7 +526,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, ParseRelatedNameCases, ::testing::Values(
     RelatedCase{L"\\\\srv\\share\\dir", L"a.ini", 260, true, L"\\\\srv\\share\\a.ini"},
     RelatedCase{L"\\\\srv\\share", L"a.ini", 260, true, L"\\\\srv\\share\\a.ini"},
     RelatedCase{L"//srv/share", L"./a.ini", 260, true, L"\\\\srv\\share\\a.ini"},
-    RelatedCase{L"\\\\srv\\share", L"../a.ini", 260, false, L""}));
+    RelatedCase{L"\\\\srv\\share", L"../a.ini", 260, false, L""},
+    // The long forms' roots are the drive and, behind "UNC", the share.
+    RelatedCase{L"\\\\?\\c:\\d\\", L"..\\..\\x.ini", 260, false, L""},
+    RelatedCase{L"\\\\?\\UNC\\srv\\share\\d\\", L"..\\x.ini", 260, true, L"\\\\?\\UNC\\srv\\share\\x.ini"},
+    RelatedCase{L"\\\\?\\UNC\\srv\\share\\d\\", L"..\\..\\x.ini", 260, false, L""}));
 
 // A run of separators is one, in the base and in the name's up-groups.
 INSTANTIATE_TEST_SUITE_P(DoubledSeparators, ParseRelatedNameCases, ::testing::Values(
@@ -540,6 +544,16 @@ INSTANTIATE_TEST_SUITE_P(DoubledSeparators, ParseRelatedNameCases, ::testing::Va
     RelatedCase{L"c:\\app\\bin\\", L"..//x.txt", 260, true, L"c:\\app\\x.txt"},
     RelatedCase{L"c:\\app\\bin\\", L".//..//x.txt", 260, true, L"c:\\app\\x.txt"},
     RelatedCase{L"c:\\app\\", L"..//../x.txt", 260, false, L""}));
+
+// "." and ".." in the base are the folders the system makes of them: "." is no level, ".."
+// takes one away, and no climb passes the root.
+INSTANTIATE_TEST_SUITE_P(DotsInTheBase, ParseRelatedNameCases, ::testing::Values(
+    RelatedCase{L"c:\\a\\b\\.\\", L"..\\x.txt", 260, true, L"c:\\a\\x.txt"},
+    RelatedCase{L"c:\\a\\.\\b\\", L"..\\x.txt", 260, true, L"c:\\a\\.\\x.txt"},
+    RelatedCase{L"c:\\a\\b\\..\\", L"..\\x.txt", 260, true, L"c:\\x.txt"},
+    RelatedCase{L"c:\\a\\b\\..\\c\\", L"../../x.txt", 260, true, L"c:\\x.txt"},
+    RelatedCase{L"c:\\a\\..\\", L"..\\x.txt", 260, false, L""},
+    RelatedCase{L"\\\\srv\\share\\d\\.\\..\\", L"..\\x.txt", 260, false, L""}));
 
 // "..\" climbs as "../" does, and ".\" is skipped as "./" is.
 INSTANTIATE_TEST_SUITE_P(Backslashes, ParseRelatedNameCases, ::testing::Values(
@@ -619,7 +633,20 @@ INSTANTIATE_TEST_SUITE_P(NetworkNames, GetRelatedNameCases, ::testing::Values(
     RelativeCase{L"\\\\srv\\sharex\\a.txt", L"\\\\srv\\share\\", 260, L""},
     RelativeCase{L"\\\\srv\\share\\a.txt", L"\\\\srv\\", 260, L""},
     RelativeCase{L"\\\\srv\\share\\a.txt", L"c:\\", 260, L""},
-    RelativeCase{L"c:\\a.txt", L"\\\\srv\\share\\", 260, L""}));
+    RelativeCase{L"c:\\a.txt", L"\\\\srv\\share\\", 260, L""},
+    // In the long form "\\?\UNC\server\share" the share is the root too.
+    RelativeCase{L"\\\\?\\UNC\\srv\\share\\d\\a.txt", L"\\\\?\\unc\\SRV\\share\\e\\", 260, L"../d/a.txt"},
+    RelativeCase{L"\\\\?\\UNC\\srv\\share\\a.txt", L"\\\\?\\UNC\\srv2\\share\\", 260, L""},
+    RelativeCase{L"\\\\?\\UNC\\srv\\share\\a.txt", L"\\\\?\\UNC\\srv\\other\\", 260, L""}));
+
+// "." and ".." in the base are the folders the system makes of them.
+INSTANTIATE_TEST_SUITE_P(DotsInTheBase, GetRelatedNameCases, ::testing::Values(
+    RelativeCase{L"c:\\a\\x.txt", L"c:\\a\\.\\b\\", 260, L"../x.txt"},
+    RelativeCase{L"c:\\a\\x.txt", L"c:\\a\\b\\.\\", 260, L"../x.txt"},
+    RelativeCase{L"c:\\a\\x.txt", L"c:\\a\\b\\..\\", 260, L"/x.txt"},
+    RelativeCase{L"c:\\a\\x.txt", L"c:\\a\\b\\..\\c\\", 260, L"../x.txt"},
+    RelativeCase{L"c:\\a\\x.txt", L"c:\\b\\..\\..\\a\\", 260, L"/x.txt"},
+    RelativeCase{L"\\\\srv\\share\\a\\x.txt", L"\\\\srv\\share\\b\\..\\", 260, L"/a/x.txt"}));
 
 // Runs of separators are one: the up-groups count folders, not separators.
 INSTANTIATE_TEST_SUITE_P(DoubledSeparators, GetRelatedNameCases, ::testing::Values(
@@ -744,8 +771,8 @@ std::wstring Resolved(const std::wstring& name)
 }
 
 // One round of the round trip: the path made relative to the base, the relative name with
-// some of its '/' written as '\', and that resolved against the base again. Empty when it
-// names the same file; else what went wrong.
+// some of its '/' written as '\', and that resolved against the base again, by the system and
+// by ParseRelatedName. Empty when both name the same file; else what went wrong.
 std::string RoundTrip(RandomNames& random, const std::wstring& path, const std::wstring& base, bool relates)
 {
     auto pathText = Buffer(path);
@@ -765,6 +792,9 @@ std::string RoundTrip(RandomNames& random, const std::wstring& path, const std::
     for (wchar_t& c : written)
         if (c == L'/' && random.OneIn(2))
             c = L'\\';
+    // The system, joining the base and the relative name, finds the path too.
+    if (Resolved(base + written) != Resolved(path))
+        return trace + Narrow(written) + " names " + Narrow(Resolved(base + written));
     auto name = Buffer(written);
     baseText = Buffer(base);
     wchar_t back[260];
