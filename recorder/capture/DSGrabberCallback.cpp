@@ -14,10 +14,10 @@ DSGrabberCallback::DSGrabberCallback()
       m_clockStart(),
       m_bytesPerSecond(0),
       m_blockAlign(1),
-      m_delivered(0)
+      m_delivered(0),
+      m_delivery(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
     InitializeCriticalSectionAndSpinCount(&m_csCallback, kSpinCount);
-    InitializeConditionVariable(&m_limitReached);
     m_pQueueBuffer = new CQueueBuffer(kRingBufferSize);
 }
 
@@ -68,7 +68,8 @@ void DSGrabberCallback::StartClock(DWORD bytesPerSecond, WORD blockAlign)
 
 bool DSGrabberCallback::KeepUntilNow(DWORD timeoutMs)
 {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    // Elapsed time as a difference of tick counts, which stays right across their wrap.
+    const DWORD start = GetTickCount();
     EnterCriticalSection(&m_csCallback);
     LONGLONG limit = 0;
     if (m_bytesPerSecond > 0 && !m_stretches.empty()) {
@@ -77,16 +78,18 @@ bool DSGrabberCallback::KeepUntilNow(DWORD timeoutMs)
             last.until = std::max(last.from, ClockPosition());
         limit = last.until;
     }
-    // Woken by BufferCB at each delivery, and bounded by the deadline.
-    bool reached = true;
+    // Woken by BufferCB at each delivery, and bounded by the time-out.
     while (m_delivered < limit) {
-        const ULONGLONG tick = GetTickCount64();
-        if (tick >= deadline || !SleepConditionVariableCS(&m_limitReached, &m_csCallback,
-                                                          static_cast<DWORD>(deadline - tick))) {
-            reached = m_delivered >= limit;
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timeoutMs || !m_delivery)
             break;
-        }
+        LeaveCriticalSection(&m_csCallback);
+        const DWORD woken = WaitForSingleObject(m_delivery.get(), timeoutMs - elapsed);
+        EnterCriticalSection(&m_csCallback);
+        if (woken != WAIT_OBJECT_0)
+            break;
     }
+    const bool reached = m_delivered >= limit;
     LeaveCriticalSection(&m_csCallback);
     return reached;
 }
@@ -139,7 +142,8 @@ STDMETHODIMP DSGrabberCallback::BufferCB(double, BYTE* buffer, long length)
     if (m_bytesPerSecond > 0) {
         if (m_pQueueBuffer && length > 0)
             KeepStretches(buffer, position, length);
-        WakeAllConditionVariable(&m_limitReached);
+        if (m_delivery)
+            SetEvent(m_delivery.get());
     } else if (m_bKeeping && m_pQueueBuffer && length > 0) {
         m_pQueueBuffer->Write(buffer, static_cast<int>(length));
     }

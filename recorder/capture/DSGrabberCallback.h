@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "QueueBuffer.h"
@@ -65,12 +66,17 @@ private:
     void KeepStretches(const BYTE* buffer, LONGLONG position, LONGLONG length);
 
     // The take's clock, all under the callback lock: its start (performance counter), the
-    // bytes delivered since, the kept stretches, and the signal that the delivered count has
-    // reached the end of the last one.
+    // bytes delivered since and the kept stretches.
     LARGE_INTEGER m_clockStart;
     DWORD m_bytesPerSecond;
     WORD m_blockAlign;
     LONGLONG m_delivered;
     std::vector<Stretch> m_stretches;
-    CONDITION_VARIABLE m_limitReached;
+    // Set at each delivery for KeepUntilNow, which has one caller at a time (the thread that
+    // ends or pauses the take) and looks at the count again after every wake. An event, as
+    // Windows 5.x has no condition variables.
+    struct HandleCloser {
+        void operator()(HANDLE handle) const { CloseHandle(handle); }
+    };
+    std::unique_ptr<void, HandleCloser> m_delivery;
 };

@@ -7,6 +7,7 @@
 
 #include <mmdeviceapi.h>
 #include <objbase.h>
+#include <shlwapi.h>
 
 #include "CaptureEndpointSetup.h"
 #include "EndpointPolicyTestServer.h"
@@ -94,7 +95,7 @@ public:
     ~PolicyServer()
     {
         for (const CLSID* classId : {&kClassEndpointPolicy, &kClassEndpointPolicy60})
-            RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(*classId).c_str());
+            SHDeleteKeyW(HKEY_CLASSES_ROOT, ClassKey(*classId).c_str());
         if (m_module)
             FreeLibrary(m_module);
     }
