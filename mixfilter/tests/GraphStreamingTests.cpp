@@ -300,7 +300,7 @@ TEST_F(GraphStreamingTest, FlushGetsThroughWhileAReceiveIsBlockedDownstream)
     } delivery{pSource, E_PENDING};
     HANDLE thread = CreateThread(
         nullptr, 0,
-        [](LPVOID pv) -> DWORD {
+        [](LPVOID pv) WINAPI -> DWORD {
             auto* pDelivery = static_cast<Delivery*>(pv);
             pDelivery->result = pDelivery->pSource->DeliverSample(Sample(128, 5));
             return 0;

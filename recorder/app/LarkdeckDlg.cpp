@@ -5,6 +5,7 @@
 #include "LarkdeckDlg.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "AboutDlg.h"
 #include "CxGroupBox.h"
@@ -97,8 +98,11 @@ CLarkdeckDlg::CLarkdeckDlg()
     const size_t folderLength = wcslen(m_programFolder.get());
     const size_t cfgLength = folderLength + kCfgNameRoom;
     m_cfgPath.reset(new wchar_t[cfgLength]());
-    wcscpy_s(m_cfgPath.get(), cfgLength, m_programFolder.get());
-    wcscat_s(m_cfgPath.get(), cfgLength, L"cfg.ini");
+    // Plain copies: the room is counted above, and the bounded _s forms are missing from
+    // Windows XP's C runtime.
+    const wchar_t kCfgName[] = L"cfg.ini";
+    wmemcpy(m_cfgPath.get(), m_programFolder.get(), folderLength);
+    wmemcpy(m_cfgPath.get() + folderLength, kCfgName, sizeof kCfgName / sizeof kCfgName[0]);
 }
 
 CLarkdeckDlg::~CLarkdeckDlg()

@@ -4,8 +4,14 @@
 # (the logger's streams, say) cross DLL boundaries. The runtime DLLs are copied beside the
 # binaries, so the output folder runs as it is on Windows.
 # The compiler is asked once where they are; each output folder then gets its own copies.
+# 32-bit GCC unwinds with DWARF tables (libgcc_s_dw2), 64-bit with Windows' own (libgcc_s_seh).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(libgcc libgcc_s_dw2-1.dll)
+else()
+    set(libgcc libgcc_s_seh-1.dll)
+endif()
 set(LARKDECK_RUNTIME_DLLS)
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+foreach(dll libstdc++-6.dll ${libgcc} libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT EXISTS "${path}" OR NOT IS_ABSOLUTE "${path}")

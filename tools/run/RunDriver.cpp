@@ -41,7 +41,7 @@ HWND FindMainWindow()
 {
     HWND found = nullptr;
     EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
             wchar_t className[16] = {};
             GetClassNameW(window, className, 16);
             if (wcscmp(className, L"#32770") != 0 || !EndsWith(TextOf(window), L"Larkdeck v1.0"))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #include "ScopedNsLock.h"
 
@@ -151,6 +152,9 @@ unsigned char* CHeaderBuffer::PositionAt(unsigned long long offset) const
 // offset as far as the new block reaches. The caller places the write position.
 bool CHeaderBuffer::ReplaceBlock(unsigned long long size, unsigned long long keep)
 {
+    // Beyond what a SIZE_T holds (4 GB on 32-bit) the request would reach the system cut short.
+    if (size > std::numeric_limits<SIZE_T>::max())
+        return false;
     auto* block = static_cast<unsigned char*>(
         VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (!block)

@@ -26,14 +26,29 @@ namespace {
 
 constexpr int kMaxRandomDigits = 20;
 
-// Decimal text of an unsigned 128-bit value: 10^20 + 1 does not fit 64 bits.
-std::wstring DecimalText(unsigned __int128 value)
+// Decimal text of a whole, non-negative double. 10^20 + 1 does not fit 64 bits: a value from
+// 2^53 up is mantissa * 2^shift, whose decimal digits are the mantissa's doubled shift times.
+std::wstring DecimalText(double value)
 {
-    std::wstring text;
-    do {
-        text.insert(text.begin(), static_cast<wchar_t>(L'0' + static_cast<int>(value % 10)));
-        value /= 10;
-    } while (value != 0);
+    const double kExactLimit = 9007199254740992.0; // 2^53
+    unsigned long long mantissa = static_cast<unsigned long long>(value);
+    int shift = 0;
+    if (value >= kExactLimit) {
+        int exponent = 0;
+        mantissa = static_cast<unsigned long long>(std::ldexp(std::frexp(value, &exponent), 53));
+        shift = exponent - 53;
+    }
+    std::wstring text = std::to_wstring(mantissa);
+    for (; shift > 0; --shift) {
+        int carry = 0;
+        for (auto digit = text.rbegin(); digit != text.rend(); ++digit) {
+            const int doubled = (*digit - L'0') * 2 + carry;
+            *digit = static_cast<wchar_t>(L'0' + doubled % 10);
+            carry = doubled / 10;
+        }
+        if (carry)
+            text.insert(text.begin(), L'1');
+    }
     return text;
 }
 
@@ -138,7 +153,7 @@ void CUtil::GetRandomNum(wchar_t* out, int count, int digits)
     srand(static_cast<unsigned int>(time(nullptr)));
     const int r = rand();
     const double value = std::floor(std::pow(10.0, digits) * (r / 32767.0) + 1.0);
-    const std::wstring text = DecimalText(static_cast<unsigned __int128>(value));
+    const std::wstring text = DecimalText(value);
     // 10^digits + 1 has one digit more than count may hold: the text is cut to fit.
     const size_t kept = std::min(text.size(), static_cast<size_t>(count) - 1);
     wmemcpy(out, text.c_str(), kept);

@@ -12,6 +12,22 @@
 
 namespace {
 
+// Message parameters and sockets are as wide as a pointer, so their mangled types differ
+// between 32-bit (unsigned int, long) and 64-bit (unsigned long long, long long) builds; on
+// 32-bit, a stdcall function also carries its argument size (@16) and its pointer type the
+// calling convention.
+#ifdef _WIN64
+#define MESSAGE_PARAMS "yx"
+#define SOCKET_TYPE "y"
+#define WINDOW_PROCEDURE "PFxP6HWND__jyxE"
+#define STDCALL_ARGUMENTS(bytes) ""
+#else
+#define MESSAGE_PARAMS "jl"
+#define SOCKET_TYPE "j"
+#define WINDOW_PROCEDURE "PU7stdcallFlP6HWND__jjlE"
+#define STDCALL_ARGUMENTS(bytes) "@" #bytes
+#endif
+
 class HobwickExports : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_module = LoadLibraryW(L"Hobwick.dll"); }
@@ -71,7 +87,7 @@ TEST_F(HobwickExports, TheHelpersOwnInterface)
         "_ZN8nsPlimsk5CUtil19DllUnRegisterServerEPKw",
         "_ZN8nsPlimsk5CUtil12SimpleRunAppEPPvPwS3_S3_im",
         "_ZN8nsPlimsk5CUtil17InitConsoleWindowEv",
-        "_ZN8nsPlimsk5CUtil19CreateHideMsgWindowEPFxP6HWND__jyxEPKwS2_",
+        "_ZN8nsPlimsk5CUtil19CreateHideMsgWindowE" WINDOW_PROCEDURE "PKwS2_",
         "_ZN8nsPlimsk5CUtil17GenericRandomGUIDEPwi",
         "_ZN8nsPlimsk5CUtil12GetRandomNumEPwii",
         "_ZN8nsPlimsk5CUtil7GetHashEPKcj",
@@ -91,8 +107,8 @@ TEST_F(HobwickExports, MessageWindowSocketsAndException)
         "_ZN8nsPlimsk7CMsgWndC1ERKS0_",
         "_ZN8nsPlimsk7CMsgWndD1Ev",
         "_ZN8nsPlimsk7CMsgWndaSERKS0_",
-        "_ZN8nsPlimsk7CMsgWnd11WalkMessageEjyx",
-        "_ZN8nsPlimsk7CMsgWnd7WndProcEP6HWND__jyx",
+        "_ZN8nsPlimsk7CMsgWnd11WalkMessageEj" MESSAGE_PARAMS,
+        "_ZN8nsPlimsk7CMsgWnd7WndProcEP6HWND__j" MESSAGE_PARAMS STDCALL_ARGUMENTS(16),
         "_ZN8nsPlimsk7CMsgWnd21m_nFtpTransAbortEventE",
         "_ZN8nsPlimsk7CMsgWnd19m_nMainAppExitEventE",
         "_ZN8nsPlimsk7CMsgWnd25m_nUpdateMemFileListEventE",
@@ -101,7 +117,7 @@ TEST_F(HobwickExports, MessageWindowSocketsAndException)
         "_ZN8nsPlimsk4CNet14ClearSocketEnvEv",
         "_ZN8nsPlimsk4CNet14MemFormatValidEPKh",
         "_ZN8nsPlimsk4CNet14GetLocalIpAddrEPhi",
-        "_ZN8nsPlimsk4CNet11GetHostNameEy",
+        "_ZN8nsPlimsk4CNet11GetHostNameE" SOCKET_TYPE,
         "_ZN8nsPlimsk13IUrbExceptionC1Ev", "_ZN8nsPlimsk13IUrbExceptionD1Ev", "_ZN8nsPlimsk13IUrbExceptionaSERKS0_",
     });
 }

@@ -417,6 +417,18 @@ TEST(CHeaderBufferTest, ReserveOnlyMakesRoom)
     EXPECT_EQ(packet.GetBufferLen(), 48u + 3 * 9);
 }
 
+// Room beyond every address space (2^47 bytes and a granule, which a 32-bit SIZE_T would cut
+// to one granule) is refused, and the packet stays as it was.
+TEST(CHeaderBufferTest, RoomNoAddressSpaceHoldsIsRefused)
+{
+    CHeaderBuffer packet;
+    packet.Write(U("a"), 1, 0);
+    const unsigned long long beyond = (1ULL << 47) + Granule();
+    EXPECT_EQ(packet.Write(U("b"), 1, beyond), 0u);
+    EXPECT_EQ(packet.GetMemSize(), Granule());
+    EXPECT_EQ(Export(packet), MakePacket("", 0, {"a"}));
+}
+
 // After ResetPtr each Write replaces one record, from the first on, whatever the sizes of the
 // old and the new record; the records behind it follow the new one, and writes that reach
 // past the last record append. The packet always parses into exactly those records.

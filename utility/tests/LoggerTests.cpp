@@ -46,21 +46,21 @@ private:
     int* m_destroyed;
 };
 
-// Two appenders whose addresses are 4 GB apart and whose low 32 bits are all 0.
-class AppendersFourGigabytesApart {
+// Two appenders whose addresses are 4 GB apart and whose low 32 bits are all 0 (64-bit), or
+// 64 KB apart (32-bit, where a pointer is no wider than a handle).
+class AppendersFarApart {
 public:
-    AppendersFourGigabytesApart()
+    AppendersFarApart()
     {
-        const SIZE_T span = SIZE_T(1) << 33;
+        const SIZE_T span = 2 * kApart;
         m_region = VirtualAlloc(nullptr, span, MEM_RESERVE, PAGE_NOACCESS);
         if (!m_region)
             return;
-        const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(m_region) + kFourGigabytes - 1) &
-                                       ~(kFourGigabytes - 1);
+        const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(m_region) + kApart - 1) & ~(kApart - 1);
         first = Place(aligned);
-        second = Place(aligned + kFourGigabytes);
+        second = Place(aligned + kApart);
     }
-    ~AppendersFourGigabytesApart()
+    ~AppendersFarApart()
     {
         for (RecordingAppender* appender : {first, second})
             if (appender)
@@ -68,14 +68,18 @@ public:
         if (m_region)
             VirtualFree(m_region, 0, MEM_RELEASE);
     }
-    AppendersFourGigabytesApart(const AppendersFourGigabytesApart&) = delete;
-    AppendersFourGigabytesApart& operator=(const AppendersFourGigabytesApart&) = delete;
+    AppendersFarApart(const AppendersFarApart&) = delete;
+    AppendersFarApart& operator=(const AppendersFarApart&) = delete;
 
     RecordingAppender* first = nullptr;
     RecordingAppender* second = nullptr;
 
 private:
-    static constexpr std::uintptr_t kFourGigabytes = std::uintptr_t(1) << 32;
+#ifdef _WIN64
+    static constexpr std::uintptr_t kApart = std::uintptr_t(1) << 32;
+#else
+    static constexpr std::uintptr_t kApart = 0x10000;
+#endif
     static RecordingAppender* Place(std::uintptr_t address)
     {
         void* page = VirtualAlloc(reinterpret_cast<void*>(address), sizeof(RecordingAppender), MEM_COMMIT,
@@ -279,10 +283,12 @@ TEST(LoggerTest, AddAndRemoveAppenders)
 // bits (here all 0, the failure value) still get distinct handles.
 TEST(LoggerTest, HandlesAreUniqueForTheLoggersLifeAndNeverZero)
 {
-    AppendersFourGigabytesApart appenders;
+    AppendersFarApart appenders;
     ASSERT_NE(appenders.first, nullptr);
     ASSERT_NE(appenders.second, nullptr);
+#ifdef _WIN64
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(appenders.first) & 0xFFFFFFFFu, 0u);
+#endif
 
     Logger logger;
     logger.open(false, Tavrin::LOG_INFO, L"");

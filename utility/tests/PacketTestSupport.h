@@ -14,7 +14,7 @@ using Bytes = std::vector<unsigned char>;
 inline void PutLength(Bytes& bytes, size_t at, unsigned long long value)
 {
     for (int i = 0; i < 8; ++i)
-        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        bytes.at(at + i) = static_cast<unsigned char>(value >> (8 * i));
 }
 
 inline unsigned long long LengthAt(const unsigned char* at)

@@ -2,6 +2,8 @@
 
 #include "Registration.h"
 
+#include <shlwapi.h>
+
 #include <cwchar>
 
 #include "LastError.h"
@@ -64,7 +66,8 @@ HRESULT UnregisterClassKey(const CFactoryTemplate& row)
     if (!ClassKeyName(*row.m_ClsID, keyName, 64)) {
         return E_UNEXPECTED;
     }
-    LONG result = RegDeleteTreeW(HKEY_CLASSES_ROOT, keyName);
+    // The shell's recursive delete: RegDeleteTreeW came only with Windows Vista.
+    LONG result = SHDeleteKeyW(HKEY_CLASSES_ROOT, keyName);
     return result == ERROR_FILE_NOT_FOUND ? S_OK : FromRegistryResult(result);
 }
 

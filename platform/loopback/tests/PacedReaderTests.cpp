@@ -70,6 +70,9 @@ struct DeliveryRun {
     unsigned long long dropped = 0;
     double largestPaceStep = 0;
     double finalPace = 1;
+    // The pace by buffer over the last ten minutes: with fill read at whole buffers the pace
+    // wanders some ppm about the card's from one moment to the next.
+    double lateMeanPace = 1;
     size_t leastFill = SIZE_MAX; // once full buffers flow
     size_t mostFill = 0;
 };
@@ -105,6 +108,9 @@ DeliveryRun Simulate(const Scenario& scenario)
     std::vector<short> packet(kPacketFrames * 2);
     std::vector<short> buffer(scenario.bufferFrames * 2);
     double pace = 1;
+    const double lateFrom = scenario.seconds - 600;
+    double latePaceSum = 0;
+    unsigned long long lateBuffers = 0;
     while (now < scenario.seconds) {
         if (nextWrite <= nextWake) {
             now = nextWrite;
@@ -163,9 +169,14 @@ DeliveryRun Simulate(const Scenario& scenario)
         nextWake = deliveryWakes(now);
         run.largestPaceStep = std::max(run.largestPaceStep, std::fabs(reader.Pace() - pace));
         pace = reader.Pace();
+        if (now >= lateFrom) {
+            latePaceSum += pace;
+            ++lateBuffers;
+        }
     }
     run.dropped = fifo.DroppedFrames();
     run.finalPace = reader.Pace();
+    run.lateMeanPace = lateBuffers ? latePaceSum / lateBuffers : run.finalPace;
     return run;
 }
 
@@ -288,10 +299,10 @@ TEST(PacedReaderTest, FollowsTheSoundCardsClockWithoutCuttingOrInsertingAudio)
         scenario.ppm = ppm;
         scenario.seconds = 2 * 3600;
         const DeliveryRun run = Simulate(scenario);
-        std::printf("sound card %+5.0f ppm over 2 h: %llu buffers, %llu short, %llu frames cut, pace %+.1f ppm, "
-                    "fill %zu to %zu frames, largest pace step %.2f ppm\n",
-                    ppm, run.buffers, run.shortBuffers, run.dropped, (run.finalPace - 1) * 1e6, run.leastFill,
-                    run.mostFill, run.largestPaceStep * 1e6);
+        std::printf("sound card %+5.0f ppm over 2 h: %llu buffers, %llu short, %llu frames cut, pace %+.1f ppm "
+                    "(last 10 min %+.1f ppm), fill %zu to %zu frames, largest pace step %.2f ppm\n",
+                    ppm, run.buffers, run.shortBuffers, run.dropped, (run.finalPace - 1) * 1e6,
+                    (run.lateMeanPace - 1) * 1e6, run.leastFill, run.mostFill, run.largestPaceStep * 1e6);
         const double nominalBuffers = 2 * 3600 * 44100.0 / kBufferFrames;
         EXPECT_NEAR(nominalBuffers * (1 + ppm * 1e-6), static_cast<double>(run.buffers), 10.0);
         EXPECT_EQ(0u, run.shortBuffers);

@@ -49,7 +49,7 @@ inline std::wstring TooltipText(HWND window, UINT_PTR toolId)
     } search = {window, toolId, L""};
     EnumThreadWindows(
         GetWindowThreadProcessId(window, nullptr),
-        [](HWND candidate, LPARAM param) -> BOOL {
+        [](HWND candidate, LPARAM param) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
             wchar_t className[32] = {};
             GetClassNameW(candidate, className, 32);

@@ -300,7 +300,7 @@ TEST(Dialog, DoModalRefusesAnObjectThatHoldsAWindow)
     ASSERT_TRUE(dialog.SubclassWindow(edit));
     const auto windowsOfThisThread = [] {
         int count = 0;
-        EnumThreadWindows(GetCurrentThreadId(), [](HWND, LPARAM counter) {
+        EnumThreadWindows(GetCurrentThreadId(), [](HWND, LPARAM counter) CALLBACK -> BOOL {
             ++*reinterpret_cast<int*>(counter);
             return TRUE;
         }, reinterpret_cast<LPARAM>(&count));

@@ -81,6 +81,7 @@ private:
     size_t m_used = 0;
 };
 
+#ifdef _WIN64
 // The return addresses of a stack, by the modules' unwind tables, from the given frame outwards.
 int Frames(CONTEXT context, DWORD64* frames)
 {
@@ -104,6 +105,28 @@ int Frames(CONTEXT context, DWORD64* frames)
     }
     return count;
 }
+#else
+// The return addresses of a stack, from the given frame outwards along the frame-pointer chain
+// (32-bit Windows has no unwind tables): frames of code built without frame pointers are
+// skipped, and the walk stops where the chain leaves the stack.
+int Frames(const CONTEXT& context, DWORD64* frames)
+{
+    int count = 0;
+    frames[count++] = context.Eip;
+    DWORD frame = context.Ebp;
+    while (count < kMaxFrames && frame >= context.Esp &&
+           !IsBadReadPtr(reinterpret_cast<void*>(frame), 2 * sizeof(DWORD))) {
+        const DWORD* link = reinterpret_cast<const DWORD*>(frame);
+        if (link[1] == 0)
+            break;
+        frames[count++] = link[1];
+        if (link[0] <= frame)
+            break;
+        frame = link[0];
+    }
+    return count;
+}
+#endif
 
 Report g_crash;
 

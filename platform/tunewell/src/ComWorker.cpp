@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include "ModuleReference.h"
+#include "ThreadName.h"
 
 class CComWorker::CDone {
 public:
@@ -134,7 +135,7 @@ bool CComWorker::TakeJob(Job* job, bool* quit)
 void CComWorker::Main()
 {
     // Named, so that a crash report or a debugger tells the player's thread from the platform's.
-    SetThreadDescription(GetCurrentThread(), L"Tunewell player");
+    NameCurrentThread(L"Tunewell player");
     m_inApartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     bool quit = false;
     while (!quit) {

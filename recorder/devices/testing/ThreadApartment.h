@@ -9,9 +9,13 @@
 
 inline std::wstring ThreadApartment()
 {
+    // Windows 7's call, looked up as the tree builds for Windows XP's API.
+    using GetApartmentType = HRESULT(WINAPI*)(APTTYPE* type, APTTYPEQUALIFIER* qualifier);
+    const auto getApartmentType = reinterpret_cast<GetApartmentType>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ole32.dll"), "CoGetApartmentType")));
     APTTYPE type = APTTYPE_CURRENT;
     APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
-    if (FAILED(CoGetApartmentType(&type, &qualifier)) || qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA)
+    if (!getApartmentType || FAILED(getApartmentType(&type, &qualifier)) || qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA)
         return L"none";
     return type == APTTYPE_MTA ? L"MTA" : L"STA";
 }

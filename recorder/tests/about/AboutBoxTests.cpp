@@ -34,7 +34,7 @@ HWND WaitForAboutBox(const MainWindowSession& session, DWORD timeoutMs = 10000)
     while (search.found == nullptr && GetTickCount() - start < timeoutMs) {
         EnumThreadWindows(
             GetWindowThreadProcessId(session.Window(), nullptr),
-            [](HWND window, LPARAM param) -> BOOL {
+            [](HWND window, LPARAM param) CALLBACK -> BOOL {
                 auto* s = reinterpret_cast<Search*>(param);
                 wchar_t className[16] = {};
                 GetClassNameW(window, className, 16);

@@ -4,6 +4,7 @@
 // put back as it was afterwards.
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <string>
 
@@ -20,11 +21,11 @@ public:
     }
     ~ScopedHtmAssociation()
     {
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, kClass);
+        SHDeleteKeyW(HKEY_CLASSES_ROOT, kClass);
         if (m_hadPrevious)
             SetDefault(L".htm", m_previous.c_str());
         else
-            RegDeleteTreeW(HKEY_CLASSES_ROOT, L".htm");
+            SHDeleteKeyW(HKEY_CLASSES_ROOT, L".htm");
     }
     ScopedHtmAssociation(const ScopedHtmAssociation&) = delete;
     ScopedHtmAssociation& operator=(const ScopedHtmAssociation&) = delete;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <fstream>
 #include <functional>
@@ -463,7 +464,7 @@ TEST(HyperLinkRegistry, ReadsADefaultValueThatFitsAndRefusesOneThatDoesNot)
         LONG size = 0;
         EXPECT_NE(RegQueryValueW(key, nullptr, nullptr, &size), ERROR_SUCCESS);
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\LarkdeckTests");
+    SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\LarkdeckTests");
 }
 
 } // namespace

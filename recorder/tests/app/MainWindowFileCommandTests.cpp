@@ -30,7 +30,7 @@ HWND FindOwnedDialog(HWND owner)
         HWND found;
     } search = {owner, nullptr};
     EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
             wchar_t className[16] = {};
             GetClassNameW(window, className, 16);

@@ -158,7 +158,7 @@ std::vector<RECT> ChildRects(HWND window, int id, DWORD requiredStyle = 0)
     } search = {window, id, requiredStyle, {}};
     EnumChildWindows(
         window,
-        [](HWND child, LPARAM param) -> BOOL {
+        [](HWND child, LPARAM param) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
             if (GetParent(child) != s->parent || GetDlgCtrlID(child) != s->id ||
                 (static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & s->style) != s->style)
@@ -341,7 +341,7 @@ TEST(MainWindowMouse, ShowsItsCursorAndDragsFromAFreeSpot)
     HWND fileDialog = nullptr;
     while (!fileDialog && GetTickCount() - waitStart < 15000) {
         Sleep(50);
-        EnumThreadWindows(uiThread, [](HWND w, LPARAM found) -> BOOL {
+        EnumThreadWindows(uiThread, [](HWND w, LPARAM found) CALLBACK -> BOOL {
             wchar_t name[16] = {};
             GetClassNameW(w, name, 16);
             if (wcscmp(name, L"#32770") == 0 && IsWindowVisible(w) && GetWindow(w, GW_OWNER)) {

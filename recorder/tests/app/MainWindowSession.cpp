@@ -17,7 +17,7 @@ HWND FindDialogOfThread(DWORD threadId)
     HWND found = nullptr;
     EnumThreadWindows(
         threadId,
-        [](HWND window, LPARAM param) -> BOOL {
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
             wchar_t className[16] = {};
             GetClassNameW(window, className, 16);
             if (wcscmp(className, L"#32770") != 0 || !IsWindowVisible(window))

@@ -17,10 +17,11 @@
 
 namespace {
 
-// The class's members as the library exports them (the Itanium names this compiler gives them).
-using Construct = void (*)(void* self);
-using Destroy = void (*)(void* self);
-using LoadFile = bool (*)(void* self, const wchar_t* path);
+// The class's members as the library exports them (the Itanium names this compiler gives them),
+// called as members are: on 32-bit, with the object in a register (thiscall).
+using Construct = void(__thiscall*)(void* self);
+using Destroy = void(__thiscall*)(void* self);
+using LoadFile = bool(__thiscall*)(void* self, const wchar_t* path);
 
 bool Mapped()
 {
