@@ -20,7 +20,7 @@ std::vector<DeviceBuffer> SimulateDevice(const DeviceBehaviour& device, double u
     std::vector<DeviceBuffer> buffers;
     double previous = 0;
     for (size_t at = 0; at < captured.size();) {
-        size_t end = std::min(at + kDeviceBufferFrames, captured.size());
+        size_t end = std::min<size_t>(at + kDeviceBufferFrames, captured.size());
         // The buffer it held when the loss began was full: the loss starts a new one.
         for (size_t n = at + 1; device.gap == DeviceBehaviour::kLoss && n < end; ++n)
             if (CapturedAt(captured[n]) >= device.gapUntil && CapturedAt(captured[n - 1]) < device.gapFrom)
