@@ -410,7 +410,9 @@ TEST(LoopbackTimelineTest, AStreamThatTakesAWhileToGiveItsFirstPacketLosesNoneOf
         Script script;
         script.name = "stream opens 0.1 s after Run";
         script.opensAt = kRunAt + 0.1;
-        script.idle = {0.1, firstPacketAfter};
+        // Idle from Run on, so that the stream's first packet falls inside the idle time
+        // however the opening moment rounds (x87 keeps sums in wider registers).
+        script.idle = {0, 0.1 + firstPacketAfter};
         const Outcome outcome = Simulate(script);
         Print(script, outcome);
         EXPECT_EQ(0u, outcome.missing);
