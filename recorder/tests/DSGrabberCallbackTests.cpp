@@ -117,13 +117,18 @@ class ScriptedClock {
 public:
     DSGrabberCallback::Clock Function()
     {
-        return [this] { return m_now.load(); };
+        return [this] {
+            ++m_reads;
+            return m_now.load();
+        };
     }
     void Set(double seconds) { m_now = seconds; }
     double Now() const { return m_now; }
+    int Reads() const { return m_reads; }
 
 private:
     std::atomic<double> m_now{0};
+    std::atomic<int> m_reads{0};
 };
 
 // The frames of the ring, oldest first, as the pump takes them; a frame's label says when it
@@ -176,7 +181,11 @@ Take RecordTake(const DeviceBehaviour& device)
             // it is delivered while Stop waits.
             stopped = true;
             clock.Set(stopAt);
+            const int readsBefore = clock.Reads();
             std::thread stop([&] { take.caughtUp = callback.KeepUntilNow(5000); });
+            // The click's moment is when Stop reads the clock: it stands until then.
+            for (int waited = 0; clock.Reads() == readsBefore && waited < 5000; ++waited)
+                Sleep(1);
             std::vector<DeviceBuffer> rest;
             for (const DeviceBuffer& later : SimulateDevice(device, 3.0))
                 if (later.arrival >= stopAt && later.arrival < stopAt + 0.2)
