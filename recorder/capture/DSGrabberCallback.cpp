@@ -11,6 +11,9 @@ const double kCaptureLatency = 0.020;
 // Arrivals that part from the course by more than this are a loss, a stall or a drift; less
 // is the jitter of threads on a busy machine.
 const double kJumpThreshold = 0.060;
+// A buffer that arrives earlier than the course allows by more than this shows the course
+// late: it is set back, by steps small against a capture buffer.
+const double kAheadTolerance = 0.020;
 // Nothing arrived for this long, a few capture buffers' time: the device has stalled.
 const double kStallSeconds = 0.150;
 // The most a buffer's arrival hands to the ring at once, and the pause between two such
@@ -37,7 +40,7 @@ DSGrabberCallback::DSGrabberCallback(Clock clock)
       m_clockStart(0),
       m_bytesPerSecond(0),
       m_blockAlign(1),
-      m_estimator(1, kCaptureLatency, kJumpThreshold),
+      m_estimator(1, kCaptureLatency, kJumpThreshold, kAheadTolerance),
       m_lastArrival(0),
       m_laid(0),
       m_queueRead(0),
@@ -84,7 +87,7 @@ void DSGrabberCallback::StartClock(DWORD bytesPerSecond, WORD blockAlign)
     m_bytesPerSecond = bytesPerSecond;
     m_blockAlign = blockAlign ? blockAlign : 1;
     m_estimator = CaptureTimeEstimator(static_cast<long>(bytesPerSecond / m_blockAlign), kCaptureLatency,
-                                       kJumpThreshold);
+                                       kJumpThreshold, kAheadTolerance);
     m_lastArrival = 0;
     m_laid = 0;
     m_stretches.clear();

@@ -215,6 +215,9 @@ TEST(DSGrabberCallback, ATakeFromAFalteringDeviceKeepsItsPlaceInTime)
     const double tolerance = kBufferSeconds;
     DeviceBehaviour late;
     late.start = 0.080;
+    DeviceBehaviour heldAtFirst;
+    heldAtFirst.gap = DeviceBehaviour::kHeldUp;
+    heldAtFirst.gapUntil = 0.100;
     DeviceBehaviour lost;
     lost.gap = DeviceBehaviour::kLoss;
     lost.gapFrom = 0.5;
@@ -237,6 +240,8 @@ TEST(DSGrabberCallback, ATakeFromAFalteringDeviceKeepsItsPlaceInTime)
     } cases[] = {
         {"on time", DeviceBehaviour(), 0, 0, 0},
         {"started 80 ms late", late, 0, 0.080, 0},
+        // Its first two buffers, held up, cannot be told from a device that started late.
+        {"first buffers held up 50 ms", heldAtFirst, 0, 0.050, 2 * kDeviceBufferFrames},
         {"200 ms lost at 0.5 s", lost, 0.5, 0.7, 0},
         {"stalled 2 s at 0.3 s", stalled, 0.3, 2.3, kDeviceBufferFrames},
         {"0.5 % fast", fast, 0, 0, 0},
