@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
+#include <psapi.h>
 #include <strmif.h>
 
 #include "DSGrabberCallback.h"
@@ -406,6 +409,45 @@ TEST(DSGrabberCallback, SilenceBeforeTheFirstSoundIsKeptOnceSoundComes)
     const auto firstSound = std::find_if(frames.begin(), frames.end(), [](uint32_t f) { return f != 0; });
     ASSERT_NE(firstSound, frames.end());
     EXPECT_NEAR((firstSound - frames.begin()) / static_cast<double>(kDeviceRate), 0.300, kBufferSeconds);
+}
+
+} // namespace
+
+namespace {
+
+size_t CommittedBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PagefileUsage;
+}
+
+// A device that stalled for ten minutes goes on: the take holds ten minutes of silence there
+// (106 MB of PCM), which goes to the ring by parts, and is never all held in memory at once:
+// an hour's would not fit a 32-bit process. The same silence is laid at a Stop in a stall.
+TEST(DSGrabberCallback, ALongStallIsNotHeldInMemoryAsItsSilence)
+{
+    ScriptedClock clock;
+    DSGrabberCallback callback(clock.Function());
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    const std::vector<DeviceBuffer> buffers = SimulateDevice(DeviceBehaviour(), 1.0);
+    for (const DeviceBuffer& buffer : buffers) {
+        clock.Set(buffer.arrival);
+        Deliver(callback, buffer);
+    }
+    std::vector<uint32_t> frames;
+    DrainFrames(callback, frames);
+    const size_t before = CommittedBytes();
+    // The second buffer after the stall shows it.
+    for (const double arrival : {600.0, 600.0 + kBufferSeconds}) {
+        DeviceBuffer later = buffers.back();
+        later.arrival = arrival;
+        clock.Set(arrival);
+        Deliver(callback, later);
+    }
+    const size_t after = CommittedBytes();
+    EXPECT_LT(after > before ? after - before : 0, size_t(16) << 20) << "MB held: " << (after - before) / 1e6;
 }
 
 } // namespace
