@@ -4,20 +4,22 @@
 // filter stamps its first buffer 0 however late it started). A buffer arrives at least a
 // latency after its last frame was captured; while the arrivals only jitter around that,
 // each buffer follows the previous one on the expected course, so that a late buffer moves
-// nothing. When the arrivals leave the course by more than a threshold (frames lost, a
-// device that stalled, a clock running off), the course jumps to them, once: forward leaves
-// a span with no frames in it, backward overlaps what was placed already. Forward, only once
-// a second late buffer confirms it, arriving apart from the first: buffers held up together
-// come in a burst that catches up with the course, and the first late buffer after a loss
-// may hold what was captured before it (Wine's capture filter hands over the one it held).
+// nothing. When the arrivals leave the course (frames lost, a device that stalled, a clock
+// running off), the course jumps to them, once: forward leaves a span with no frames in it,
+// backward overlaps what was placed already. Backward past a small tolerance: no jitter makes
+// a buffer early, so one that ends after the course allows shows the course late (the buffer
+// it started from was held up). Forward past a larger threshold, and only once a second late
+// buffer confirms it, arriving apart from the first: buffers held up together come in a
+// burst that catches up with the course, and the first late buffer after a loss may hold
+// what was captured before it (Wine's capture filter hands over the one it held).
 // A plain value on the streaming thread; its owner locks around it.
 
 class CaptureTimeEstimator {
 public:
     // Frames per second of the stream; the least seconds from the capture of a buffer's last
-    // frame to the buffer's arrival; the largest part, in seconds, between the arrivals and the
-    // course that still counts as jitter.
-    CaptureTimeEstimator(long framesPerSecond, double latency, double threshold);
+    // frame to the buffer's arrival; the most seconds by which the arrivals may come after the
+    // course as jitter; and the most by which they may come before it.
+    CaptureTimeEstimator(long framesPerSecond, double latency, double threshold, double tolerance);
 
     // The frame of the take's clock at which the first of `frames` frames was captured, for a
     // buffer that arrived `arrival` seconds after the clock started.
@@ -30,6 +32,7 @@ private:
     long m_framesPerSecond;
     double m_latency;
     long long m_threshold;
+    long long m_tolerance;
     bool m_placed;
     // Where the next buffer starts on the course.
     long long m_next;

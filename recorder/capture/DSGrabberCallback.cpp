@@ -11,12 +11,17 @@ const double kCaptureLatency = 0.020;
 // Arrivals that part from the course by more than this are a loss, a stall or a drift; less
 // is the jitter of threads on a busy machine.
 const double kJumpThreshold = 0.060;
+// A buffer that arrives earlier than the course allows by more than this shows the course
+// late: it is set back, by steps small against a capture buffer.
+const double kAheadTolerance = 0.020;
 // Nothing arrived for this long, a few capture buffers' time: the device has stalled.
 const double kStallSeconds = 0.150;
 // The most a buffer's arrival hands to the ring at once, and the pause between two such
 // parts at Stop: the pump empties the ring far faster.
 const size_t kRingPartBytes = DSGrabberCallback::kRingBufferSize / 4;
 const DWORD kRingPartPauseMs = 10;
+// Where queued silence is written to the ring from, a part at a time.
+const BYTE kSilence[kRingPartBytes] = {};
 // How often Stop looks again whether the device has stalled while it waits.
 const std::chrono::milliseconds kStallCheck(10);
 
@@ -37,7 +42,7 @@ DSGrabberCallback::DSGrabberCallback(Clock clock)
       m_clockStart(0),
       m_bytesPerSecond(0),
       m_blockAlign(1),
-      m_estimator(1, kCaptureLatency, kJumpThreshold),
+      m_estimator(1, kCaptureLatency, kJumpThreshold, kAheadTolerance),
       m_lastArrival(0),
       m_laid(0),
       m_queueRead(0),
@@ -84,7 +89,7 @@ void DSGrabberCallback::StartClock(DWORD bytesPerSecond, WORD blockAlign)
     m_bytesPerSecond = bytesPerSecond;
     m_blockAlign = blockAlign ? blockAlign : 1;
     m_estimator = CaptureTimeEstimator(static_cast<long>(bytesPerSecond / m_blockAlign), kCaptureLatency,
-                                       kJumpThreshold);
+                                       kJumpThreshold, kAheadTolerance);
     m_lastArrival = 0;
     m_laid = 0;
     m_stretches.clear();
@@ -92,6 +97,7 @@ void DSGrabberCallback::StartClock(DWORD bytesPerSecond, WORD blockAlign)
         m_stretches.push_back(Stretch{0, kOpen});
     m_queue.clear();
     m_queueRead = 0;
+    m_silences.clear();
     m_keptSound = false;
     m_heldSilence = 0;
 }
@@ -125,7 +131,7 @@ bool DSGrabberCallback::KeepUntilNow(DWORD timeoutMs)
         {
             std::lock_guard<std::mutex> lock(m_lock);
             MoveToRing(kRingPartBytes);
-            if (m_queueRead == m_queue.size())
+            if (QueueEmpty())
                 break;
         }
         Sleep(kRingPartPauseMs);
@@ -154,24 +160,52 @@ void DSGrabberCallback::KeepStretches(const BYTE* buffer, LONGLONG position, LON
             m_heldSilence += until - from;
         } else if (buffer) {
             if (!m_keptSound) {
-                m_queue.insert(m_queue.end(), static_cast<size_t>(m_heldSilence), BYTE(0));
+                QueueSilence(m_heldSilence);
                 m_heldSilence = 0;
                 m_keptSound = true;
             }
             m_queue.insert(m_queue.end(), buffer + (from - position), buffer + (until - position));
         } else {
-            m_queue.insert(m_queue.end(), static_cast<size_t>(until - from), BYTE(0));
+            QueueSilence(until - from);
         }
     }
 }
 
+void DSGrabberCallback::QueueSilence(LONGLONG length)
+{
+    if (length <= 0)
+        return;
+    if (!m_silences.empty() && m_silences.back().before == m_queue.size())
+        m_silences.back().length += length;
+    else
+        m_silences.push_back(Silence{m_queue.size(), length});
+}
+
+bool DSGrabberCallback::QueueEmpty() const
+{
+    return m_queueRead == m_queue.size() && m_silences.empty();
+}
+
 void DSGrabberCallback::MoveToRing(size_t count)
 {
-    const size_t part = std::min(count, m_queue.size() - m_queueRead);
-    if (part > 0)
-        m_pQueueBuffer->Write(m_queue.data() + m_queueRead, static_cast<int>(part));
-    m_queueRead += part;
-    if (m_queueRead == m_queue.size()) {
+    while (count > 0 && !QueueEmpty()) {
+        size_t part = 0;
+        if (!m_silences.empty() && m_silences.front().before == m_queueRead) {
+            Silence& silence = m_silences.front();
+            part = static_cast<size_t>(std::min<LONGLONG>(silence.length, std::min(count, sizeof(kSilence))));
+            m_pQueueBuffer->Write(kSilence, static_cast<int>(part));
+            silence.length -= static_cast<LONGLONG>(part);
+            if (silence.length == 0)
+                m_silences.pop_front();
+        } else {
+            const size_t until = m_silences.empty() ? m_queue.size() : m_silences.front().before;
+            part = std::min(count, until - m_queueRead);
+            m_pQueueBuffer->Write(m_queue.data() + m_queueRead, static_cast<int>(part));
+            m_queueRead += part;
+        }
+        count -= part;
+    }
+    if (QueueEmpty()) {
         m_queue.clear();
         m_queueRead = 0;
     }

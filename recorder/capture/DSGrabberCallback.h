@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -76,6 +77,9 @@ private:
     // Queues for the ring the part of a span at `position` that lies within a kept stretch:
     // the buffer's bytes, or silence when there is no buffer.
     void KeepStretches(const BYTE* buffer, LONGLONG position, LONGLONG length);
+    // Queues `length` bytes of silence after what is queued.
+    void QueueSilence(LONGLONG length);
+    bool QueueEmpty() const;
     // Moves up to `count` bytes of the queue into the ring.
     void MoveToRing(size_t count);
     // Seconds since the last buffer arrived, or since the clock started when none has.
@@ -97,10 +101,17 @@ private:
     // The position up to which the take's clock has been laid, and the kept stretches.
     LONGLONG m_laid;
     std::vector<Stretch> m_stretches;
-    // What was kept and has not reached the ring yet, from m_queueRead on: a long silence
-    // goes in by parts, which the pump empties as they come, so the ring never overflows.
+    // What was kept and has not reached the ring yet: the sound from m_queueRead on, and the
+    // silence between, as lengths (an hour's stall would not fit in memory as bytes), each
+    // before byte `before` of m_queue, in order. A long silence goes in by parts, which the
+    // pump empties as they come, so the ring never overflows.
     std::vector<BYTE> m_queue;
     size_t m_queueRead;
+    struct Silence {
+        size_t before;
+        LONGLONG length;
+    };
+    std::deque<Silence> m_silences;
     // Silence kept before the first byte of sound is held back as a count until that sound
     // is kept: a take whose device delivered nothing it keeps gives the ring nothing at all,
     // so the encoder never replaces the file at its path with silence.

@@ -10,6 +10,8 @@ namespace {
 
 // Jitter up to this much moves nothing; a loss, a stall or a drift past it is followed.
 const double kThreshold = 0.060;
+// A buffer earlier than the course by more than this sets it back.
+const double kTolerance = 0.020;
 DeviceBehaviour Behaviour(double start, double pace, DeviceBehaviour::Gap gap, double from, double until,
                           double jitter)
 {
@@ -39,17 +41,20 @@ TEST(CaptureTimeEstimator, PlacesEachBufferWhereItWasCaptured)
         {"on time", Behaviour(0, 1, DeviceBehaviour::kNone, 0, 0, 0.010), 5, 0.015, 0, 0},
         {"jitter up to 50 ms", Behaviour(0, 1, DeviceBehaviour::kNone, 0, 0, 0.050), 5, 0.055, 0, 0},
         {"started 80 ms late", Behaviour(0.080, 1, DeviceBehaviour::kNone, 0, 0, 0.010), 5, 0.015, 0, 0},
+        // The course starts at the first arrival; the buffers that follow on time show it late.
+        {"first buffers held up 50 ms", Behaviour(0, 1, DeviceBehaviour::kHeldUp, 0, 0.100, 0.010), 5, 0.015, 1, 2},
         {"held up 100 ms, nothing lost", Behaviour(0, 1, DeviceBehaviour::kHeldUp, 1.0, 1.1, 0.010), 5, 0.015, 0, 0},
         {"held up 250 ms, nothing lost", Behaviour(0, 1, DeviceBehaviour::kHeldUp, 1.0, 1.25, 0.010), 5, 0.015, 0, 0},
         {"200 ms lost", Behaviour(0, 1, DeviceBehaviour::kLoss, 0.5, 0.7, 0.010), 5, 0.015, 1, 0},
         {"stalled 2 s", Behaviour(0, 1, DeviceBehaviour::kStall, 0.3, 2.3, 0.010), 5, 0.015, 1, 1},
-        // A drift is followed within the threshold, in a few jumps.
-        {"0.5 % fast", Behaviour(0, 1.005, DeviceBehaviour::kNone, 0, 0, 0.010), 30, kThreshold + 0.015, 6, 0},
+        // A slow clock is followed within the threshold, a fast one within the tolerance, in a
+        // few jumps.
+        {"0.5 % fast", Behaviour(0, 1.005, DeviceBehaviour::kNone, 0, 0, 0.010), 30, kTolerance + 0.015, 8, 0},
         {"0.5 % slow", Behaviour(0, 0.995, DeviceBehaviour::kNone, 0, 0, 0.010), 30, kThreshold + 0.015, 6, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CaptureTimeEstimator estimator(kDeviceRate, kDeviceLatency, kThreshold);
+        CaptureTimeEstimator estimator(kDeviceRate, kDeviceLatency, kThreshold, kTolerance);
         int jumps = 0;
         int misplaced = 0;
         long long end = 0;
@@ -70,16 +75,16 @@ TEST(CaptureTimeEstimator, PlacesEachBufferWhereItWasCaptured)
 }
 
 // A buffer that ends after it arrived cannot be: a course that runs ahead of the arrivals by
-// more than the threshold is set back at once, to the buffer's arrival.
+// more than the tolerance is set back at once, to the buffer's arrival.
 TEST(CaptureTimeEstimator, ACourseAheadOfTheArrivalsIsSetBackAtOnce)
 {
     const long frames = 4000;
-    CaptureTimeEstimator estimator(kDeviceRate, 0.0, kThreshold);
+    CaptureTimeEstimator estimator(kDeviceRate, 0.0, kThreshold, kTolerance);
     EXPECT_EQ(estimator.Place(1.0, frames), kDeviceRate - frames);
-    // Arrived early against the course by less than the threshold: jitter.
-    EXPECT_EQ(estimator.Place(1.0 + (frames - 0.8 * kThreshold * kDeviceRate) / kDeviceRate, frames), kDeviceRate);
+    // Arrived early against the course by less than the tolerance: the course stands.
+    EXPECT_EQ(estimator.Place(1.0 + (frames - 0.8 * kTolerance * kDeviceRate) / kDeviceRate, frames), kDeviceRate);
     // Early by more: the buffer ends where it arrived.
-    const double arrival = 1.0 + (2 * frames - 1.2 * kThreshold * kDeviceRate) / kDeviceRate;
+    const double arrival = 1.0 + (2 * frames - 1.2 * kTolerance * kDeviceRate) / kDeviceRate;
     EXPECT_EQ(estimator.Place(arrival, frames), std::llround(arrival * kDeviceRate) - frames);
 }
 

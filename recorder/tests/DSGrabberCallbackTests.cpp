@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
+#include <psapi.h>
 #include <strmif.h>
 
 #include "DSGrabberCallback.h"
@@ -124,13 +127,11 @@ public:
     }
     void Set(double seconds) { m_now = seconds; }
     double Now() const { return m_now; }
-    // How often the callback has read the clock: a thread that must read the present moment
-    // before the test moves the clock on is waited for by this count.
-    long Reads() const { return m_reads; }
+    int Reads() const { return m_reads; }
 
 private:
     std::atomic<double> m_now{0};
-    std::atomic<long> m_reads{0};
+    std::atomic<int> m_reads{0};
 };
 
 // The frames of the ring, oldest first, as the pump takes them; a frame's label says when it
@@ -183,10 +184,10 @@ Take RecordTake(const DeviceBehaviour& device)
             // it is delivered while Stop waits.
             stopped = true;
             clock.Set(stopAt);
-            const long readsBefore = clock.Reads();
+            const int readsBefore = clock.Reads();
             std::thread stop([&] { take.caughtUp = callback.KeepUntilNow(5000); });
-            // Stop's moment is the clock as Stop reads it: the clock moves on only after that.
-            while (clock.Reads() == readsBefore)
+            // The click's moment is when Stop reads the clock: it stands until then.
+            for (int waited = 0; clock.Reads() == readsBefore && waited < 5000; ++waited)
                 Sleep(1);
             std::vector<DeviceBuffer> rest;
             for (const DeviceBuffer& later : SimulateDevice(device, 3.0))
@@ -217,6 +218,9 @@ TEST(DSGrabberCallback, ATakeFromAFalteringDeviceKeepsItsPlaceInTime)
     const double tolerance = kBufferSeconds;
     DeviceBehaviour late;
     late.start = 0.080;
+    DeviceBehaviour heldAtFirst;
+    heldAtFirst.gap = DeviceBehaviour::kHeldUp;
+    heldAtFirst.gapUntil = 0.100;
     DeviceBehaviour lost;
     lost.gap = DeviceBehaviour::kLoss;
     lost.gapFrom = 0.5;
@@ -239,6 +243,8 @@ TEST(DSGrabberCallback, ATakeFromAFalteringDeviceKeepsItsPlaceInTime)
     } cases[] = {
         {"on time", DeviceBehaviour(), 0, 0, 0},
         {"started 80 ms late", late, 0, 0.080, 0},
+        // Its first two buffers, held up, cannot be told from a device that started late.
+        {"first buffers held up 50 ms", heldAtFirst, 0, 0.050, 2 * kDeviceBufferFrames},
         {"200 ms lost at 0.5 s", lost, 0.5, 0.7, 0},
         {"stalled 2 s at 0.3 s", stalled, 0.3, 2.3, kDeviceBufferFrames},
         {"0.5 % fast", fast, 0, 0, 0},
@@ -403,6 +409,45 @@ TEST(DSGrabberCallback, SilenceBeforeTheFirstSoundIsKeptOnceSoundComes)
     const auto firstSound = std::find_if(frames.begin(), frames.end(), [](uint32_t f) { return f != 0; });
     ASSERT_NE(firstSound, frames.end());
     EXPECT_NEAR((firstSound - frames.begin()) / static_cast<double>(kDeviceRate), 0.300, kBufferSeconds);
+}
+
+} // namespace
+
+namespace {
+
+size_t CommittedBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PagefileUsage;
+}
+
+// A device that stalled for ten minutes goes on: the take holds ten minutes of silence there
+// (106 MB of PCM), which goes to the ring by parts, and is never all held in memory at once:
+// an hour's would not fit a 32-bit process. The same silence is laid at a Stop in a stall.
+TEST(DSGrabberCallback, ALongStallIsNotHeldInMemoryAsItsSilence)
+{
+    ScriptedClock clock;
+    DSGrabberCallback callback(clock.Function());
+    callback.StartClock(kBytesPerSecond, kFrameBytes);
+    const std::vector<DeviceBuffer> buffers = SimulateDevice(DeviceBehaviour(), 1.0);
+    for (const DeviceBuffer& buffer : buffers) {
+        clock.Set(buffer.arrival);
+        Deliver(callback, buffer);
+    }
+    std::vector<uint32_t> frames;
+    DrainFrames(callback, frames);
+    const size_t before = CommittedBytes();
+    // The second buffer after the stall shows it.
+    for (const double arrival : {600.0, 600.0 + kBufferSeconds}) {
+        DeviceBuffer later = buffers.back();
+        later.arrival = arrival;
+        clock.Set(arrival);
+        Deliver(callback, later);
+    }
+    const size_t after = CommittedBytes();
+    EXPECT_LT(after > before ? after - before : 0, size_t(16) << 20) << "MB held: " << (after - before) / 1e6;
 }
 
 } // namespace
