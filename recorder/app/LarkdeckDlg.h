@@ -132,8 +132,8 @@ private:
     void OnStartupDone();
     void SaveOutputPath();
     // Fresh Record, before the graph runs: output file, devices, graph, write probe. False
-    // when the recording must not start; else path is the output path, and created says
-    // whether the probe created its file.
+    // when the recording must not start; else path is the output path with its folder, and
+    // created says whether the probe created its file.
     bool OpenRecording(CString& path, bool& created);
     // Opens the MP3 stream into the file at path (emptied by the take's first sound); false,
     // with its box shown, when the stream could not be opened.
@@ -184,8 +184,8 @@ private:
     // the write probe created the file for it.
     CString m_takePath;
     bool m_bTakeCreatedFile;
-    // Full paths of the files that takes of this window have written into: recording over them
-    // again asks nothing.
+    // Full paths, short names spelled out, of the files that takes of this window have written
+    // into: recording over them again asks nothing.
     std::vector<CString> m_recordedFiles;
     // The UI thread's own apartment, for the recording graph and the player, entered when the
     // window opens and left when it is destroyed.

@@ -42,13 +42,22 @@ const DWORD kStopCatchUpMs = 1000;
 // closing the window return within about two seconds, whatever the devices do.
 const DWORD kGraphStopBoundMs = 1000;
 
-// The path as the file system resolves it, for telling whether two paths name one file; the
-// path itself when it cannot be resolved.
+// The path with its folder, as the file system resolves it; the path itself when it cannot
+// be resolved.
 CString FullPath(const CString& path)
 {
     wchar_t full[MAX_PATH] = {};
     const DWORD length = GetFullPathNameW(path, MAX_PATH, full, nullptr);
     return length > 0 && length < MAX_PATH ? CString(full) : path;
+}
+
+// A full path with each short (8.3) name in it spelled out, for telling whether two full paths
+// name one file; the path itself when it cannot be (no such file).
+CString LongPath(const CString& path)
+{
+    wchar_t longPath[MAX_PATH] = {};
+    const DWORD length = GetLongPathNameW(path, longPath, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? CString(longPath) : path;
 }
 
 // A box whose text names the output path.
@@ -277,6 +286,9 @@ void CLarkdeckDlg::AbandonStart(int before, const CString& path, bool created)
 bool CLarkdeckDlg::OpenRecording(CString& path, bool& created)
 {
     m_pathEdit.GetWindowText(path);
+    // A path without its folder names a file in the working folder, which the open-file box
+    // moves: the take keeps to the file its path names now, from the question to the tag.
+    path = FullPath(path);
     if (m_pWriteProbe) {
         fclose(m_pWriteProbe);
         m_pWriteProbe = nullptr;
@@ -334,9 +346,9 @@ bool CLarkdeckDlg::ConfirmOverwrite(const CString& path)
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return true;
-    const CString full = FullPath(path);
+    const CString file = LongPath(path);
     for (const CString& recorded : m_recordedFiles) {
-        if (recorded.CompareNoCase(full) == 0)
+        if (recorded.CompareNoCase(file) == 0)
             return true;
     }
     CString question;
@@ -447,7 +459,7 @@ bool CLarkdeckDlg::EndTakeFile()
 {
     const bool sound = m_pMp3Encoder->SoundReceived();
     if (sound)
-        m_recordedFiles.push_back(FullPath(m_takePath));
+        m_recordedFiles.push_back(LongPath(m_takePath));
     else if (m_bTakeCreatedFile)
         DeleteFileW(m_takePath);
     m_takePath.Empty();

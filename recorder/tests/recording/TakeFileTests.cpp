@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,18 @@ public:
 
 private:
     bool m_suspended;
+};
+
+// The process's working folder, as it was, again when the test ends.
+class WorkingFolderKept {
+public:
+    WorkingFolderKept() { GetCurrentDirectoryW(MAX_PATH, m_folder); }
+    ~WorkingFolderKept() { SetCurrentDirectoryW(m_folder); }
+    WorkingFolderKept(const WorkingFolderKept&) = delete;
+    WorkingFolderKept& operator=(const WorkingFolderKept&) = delete;
+
+private:
+    wchar_t m_folder[MAX_PATH] = {};
 };
 
 class MicrophoneThatDeliversNothing : public TestServerMicrophone {
@@ -202,4 +215,81 @@ TEST(DroppedSound, SoundBeyondTheRingsBoundIsReportedOnceWhenTheTakeEnds)
     window.Keep(0.5);
     window.Stop();
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// The window's own file typed again under other spellings that name it: its short name, a
+// slash for a backslash, a detour through its folder's parent, a trailing dot, which Windows
+// drops. None asks.
+TEST(RecordOverFile, NoSpellingOfAFileThisWindowRecordedAsks)
+{
+    MessageBoxRecorder boxes;
+    boxes.AnswerYesNo(IDNO);
+    TempFolder folder;
+    const std::wstring path = folder / L"a take with a long name.mp3";
+    RecordingWindow window;
+    window.TypePath(path);
+    window.Record();
+    window.Keep(0.5);
+    window.Stop();
+    ASSERT_TRUE(boxes.Texts().empty());
+
+    wchar_t shortPath[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(path.c_str(), shortPath, MAX_PATH), 0u);
+    ASSERT_NE(std::wstring(shortPath), path) << "no short name to try";
+    std::wstring slashes = path;
+    std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
+    const std::wstring parent = folder.Path().substr(0, folder.Path().find_last_of(L'\\', folder.Path().size() - 2) + 1);
+    const std::wstring detour = folder.Path() + L"..\\" + folder.Path().substr(parent.size()) + L"a take with a long name.mp3";
+    const struct {
+        const char* what;
+        std::wstring path;
+    } spellings[] = {
+        {"short name", shortPath},
+        {"slashes", slashes},
+        {"detour", detour},
+        {"trailing dot", path + L"."},
+    };
+    for (const auto& s : spellings) {
+        SCOPED_TRACE(s.what);
+        boxes.Clear();
+        window.TypePath(s.path);
+        window.Record();
+        EXPECT_EQ(window.State(), 0x06);
+        window.Keep(0.3);
+        window.Stop();
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+}
+
+// A path typed without its folder names a file in the working folder, which the open-file box
+// (Browse) moves while a take runs. The take keeps to the file its path named when it started:
+// a file of that name in the new working folder is another one, left alone by the take's end,
+// and recording into it asks first.
+TEST(RecordOverFile, ATakeKeepsToTheFileItsPathNamedWhenItStarted)
+{
+    MessageBoxRecorder boxes;
+    boxes.AnswerYesNo(IDNO);
+    TempFolder first;
+    TempFolder second;
+    TempFolder::Write(second / L"take.mp3", kEarlierBytes);
+    const WorkingFolderKept kept;
+    RecordingWindow window;
+    ASSERT_TRUE(SetCurrentDirectoryW(first.Path().c_str()));
+    window.TypePath(L"take.mp3");
+    window.Record();
+    EXPECT_EQ(window.State(), 0x06);
+    window.Keep(1.0);
+    SetCurrentDirectoryW(second.Path().c_str());
+    window.Stop();
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(TempFolder::Contents(second / L"take.mp3"), kEarlierBytes);
+    const RecordedFile taken = ReadRecordedFile(first / L"take.mp3", first.Path());
+    ASSERT_TRUE(taken.decoded) << taken.log;
+    EXPECT_TRUE(taken.infoTag);
+    EXPECT_GT(taken.Seconds(), 0.5);
+
+    window.Record();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{OverwriteQuestion(second / L"take.mp3")});
+    EXPECT_EQ(window.State(), 0x10);
+    EXPECT_EQ(TempFolder::Contents(second / L"take.mp3"), kEarlierBytes);
 }
