@@ -432,18 +432,25 @@ TEST(FileAppenderTest, RotationThatCannotMakeItsFileKeepsTheCurrentOne)
     EXPECT_EQ(TempFolder::Contents(path), expected);
 }
 
-class FileAppenderFullDisk : public ::testing::TestWithParam<bool> {};
+// A 16 KiB disk of its own, and an appender (rotating or not) that has opened app.log on it.
+class FileAppenderFullDisk : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(disk.Mounted()) << disk.Output();
+        ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
+    }
+
+    TempFolder folder;
+    SmallDisk disk{folder, "size=16k"};
+    const std::wstring path = disk.Path() + L"app.log";
+    FileAppender appender{path, 100000, GetParam()};
+};
 
 // A line written while the disk is full waits in the stream: once there is room again it
 // arrives with the lines after it, in the same file, rotating or not.
 TEST_P(FileAppenderFullDisk, LinesArriveAgainOnceThereIsRoom)
 {
-    TempFolder folder;
-    SmallDisk disk(folder, "size=16k");
-    ASSERT_TRUE(disk.Mounted()) << disk.Output();
-    const std::wstring path = disk.Path() + L"app.log";
-    FileAppender appender(path, 100000, GetParam());
-    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
     ASSERT_TRUE(disk.Fill());
     appender.write(L"written while the disk is full\n");
     ASSERT_TRUE(disk.Free());
@@ -463,12 +470,6 @@ TEST_P(FileAppenderFullDisk, LinesArriveAgainOnceThereIsRoom)
 // it; no byte is written twice.
 TEST_P(FileAppenderFullDisk, PartOfALineThatFittedIsNotWrittenAgain)
 {
-    TempFolder folder;
-    SmallDisk disk(folder, "size=16k");
-    ASSERT_TRUE(disk.Mounted()) << disk.Output();
-    const std::wstring path = disk.Path() + L"app.log";
-    FileAppender appender(path, 100000, GetParam());
-    ASSERT_TRUE(appender.open(Tavrin::OPEN_TRUNCATE));
     appender.write(L"LINE-ONE ");
     ASSERT_TRUE(disk.Fill());
     std::wstring longLine;

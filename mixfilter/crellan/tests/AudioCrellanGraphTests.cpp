@@ -69,6 +69,48 @@ struct Running {
     }
 };
 
+// Two inputs into the recording sink, which keeps every buffer of the output (a renderer
+// holding its queue): input 0's audio delivered, input 1's on a thread of its own waiting for
+// a buffer, holding the receive lock. Clearing `kept` lets the buffers go.
+struct PairWaitingForABuffer {
+    MixerGraph graph{MixerGraph::Consumer::RecordingSink};
+    PcmSource* source0 = nullptr;
+    PcmSource* source1 = nullptr;
+    ComPtr<IMemAllocator> allocator;
+    std::vector<ComPtr<IMediaSample>> kept;
+    HRESULT waiting = E_PENDING;
+    std::thread streaming;
+
+    // Call under ASSERT_NO_FATAL_FAILURE.
+    void Start()
+    {
+        graph.Sink()->WatchBufferRequests();
+        source0 = graph.AddSource(0);
+        source1 = graph.AddSource(1);
+        ASSERT_EQ(graph.ConnectOutput(), S_OK);
+        ASSERT_EQ(graph.Run(), S_OK);
+        ASSERT_EQ(graph.Sink()->Pin()->GetAllocator(&allocator), S_OK);
+        ALLOCATOR_PROPERTIES properties = {};
+        ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
+        kept.resize(static_cast<std::size_t>(properties.cBuffers));
+        for (ComPtr<IMediaSample>& buffer : kept)
+            ASSERT_EQ(allocator->GetBuffer(&buffer, nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+        graph.Sink()->ForgetBufferRequests();
+
+        ASSERT_EQ(source0->DeliverBytes(Pcm16(16, 100)), S_OK);
+        streaming = std::thread([this] { waiting = source1->DeliverBytes(Pcm16(16, 300)); });
+        ASSERT_TRUE(graph.Sink()->WaitForBufferRequest(5000));
+    }
+    // A test that stopped early lets the buffers go so that the waiting input ends.
+    ~PairWaitingForABuffer()
+    {
+        if (streaming.joinable()) {
+            kept.clear();
+            streaming.join();
+        }
+    }
+};
+
 TEST_F(AudioCrellanGraph, SixteenBitAverages)
 {
     const struct {
@@ -499,79 +541,45 @@ TEST_F(AudioCrellanGraph, StopReleasesADeliveryHeldDownstream)
 // waits for a buffer, holding the receive lock, and only the output going inactive lets it go.
 TEST_F(AudioCrellanGraph, StopReleasesADeliveryWaitingForABufferHeldDownstream)
 {
-    MixerGraph graph(MixerGraph::Consumer::RecordingSink);
-    graph.Sink()->WatchBufferRequests();
-    PcmSource* source0 = graph.AddSource(0);
-    PcmSource* source1 = graph.AddSource(1);
-    ASSERT_EQ(graph.ConnectOutput(), S_OK);
-    ASSERT_EQ(graph.Run(), S_OK);
-    ComPtr<IMemAllocator> allocator;
-    ASSERT_EQ(graph.Sink()->Pin()->GetAllocator(&allocator), S_OK);
-    ALLOCATOR_PROPERTIES properties = {};
-    ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
-    std::vector<ComPtr<IMediaSample>> kept(static_cast<std::size_t>(properties.cBuffers));
-    for (ComPtr<IMediaSample>& buffer : kept)
-        ASSERT_EQ(allocator->GetBuffer(&buffer, nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
-    graph.Sink()->ForgetBufferRequests();
-
-    ASSERT_EQ(source0->DeliverBytes(Pcm16(16, 100)), S_OK);
-    HRESULT waiting = E_PENDING;
-    std::thread streaming([&] { waiting = source1->DeliverBytes(Pcm16(16, 300)); });
-    ASSERT_TRUE(graph.Sink()->WaitForBufferRequest(5000));
+    PairWaitingForABuffer pair;
+    ASSERT_NO_FATAL_FAILURE(pair.Start());
 
     HRESULT stopped = E_PENDING;
-    const bool inTime = StopReturnsInTime(graph, stopped, [&] { kept.clear(); });
-    streaming.join();
+    const bool inTime = StopReturnsInTime(pair.graph, stopped, [&] { pair.kept.clear(); });
+    pair.streaming.join();
     EXPECT_TRUE(inTime) << "Stop returned while the pair waited for a buffer";
     EXPECT_EQ(stopped, S_OK);
-    EXPECT_NE(waiting, S_OK) << "the pair found no buffer";
-    EXPECT_EQ(graph.MixerState(), State_Stopped);
-    EXPECT_TRUE(graph.Delivered().empty());
+    EXPECT_NE(pair.waiting, S_OK) << "the pair found no buffer";
+    EXPECT_EQ(pair.graph.MixerState(), State_Stopped);
+    EXPECT_TRUE(pair.graph.Delivered().empty());
 }
 
 // The same pair waiting for a buffer, and a flush on input 0 first: the flush lets the pair
 // go and returns, where it used to wait for it with the filter lock held, and Stop with it.
 TEST_F(AudioCrellanGraph, FlushReleasesADeliveryWaitingForABufferHeldDownstream)
 {
-    MixerGraph graph(MixerGraph::Consumer::RecordingSink);
-    graph.Sink()->WatchBufferRequests();
-    PcmSource* source0 = graph.AddSource(0);
-    PcmSource* source1 = graph.AddSource(1);
-    ASSERT_EQ(graph.ConnectOutput(), S_OK);
-    ASSERT_EQ(graph.Run(), S_OK);
-    ComPtr<IMemAllocator> allocator;
-    ASSERT_EQ(graph.Sink()->Pin()->GetAllocator(&allocator), S_OK);
-    ALLOCATOR_PROPERTIES properties = {};
-    ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
-    std::vector<ComPtr<IMediaSample>> kept(static_cast<std::size_t>(properties.cBuffers));
-    for (ComPtr<IMediaSample>& buffer : kept)
-        ASSERT_EQ(allocator->GetBuffer(&buffer, nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
-    graph.Sink()->ForgetBufferRequests();
-
-    ASSERT_EQ(source0->DeliverBytes(Pcm16(16, 100)), S_OK);
-    HRESULT waiting = E_PENDING;
-    std::thread streaming([&] { waiting = source1->DeliverBytes(Pcm16(16, 300)); });
-    ASSERT_TRUE(graph.Sink()->WaitForBufferRequest(5000));
+    PairWaitingForABuffer pair;
+    ASSERT_NO_FATAL_FAILURE(pair.Start());
 
     HRESULT flushed = E_PENDING;
     HANDLE flushDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread flushing([&] {
-        flushed = source0->DeliverBeginFlush();
+        flushed = pair.source0->DeliverBeginFlush();
         SetEvent(flushDone);
     });
     const DWORD flushWaited = WaitForSingleObject(flushDone, 3000);
     HRESULT stopped = E_PENDING;
-    const bool stopInTime = StopReturnsInTime(graph, stopped, [&] { kept.clear(); });
+    const bool stopInTime = StopReturnsInTime(pair.graph, stopped, [&] { pair.kept.clear(); });
     flushing.join();
-    streaming.join();
+    pair.streaming.join();
     CloseHandle(flushDone);
     EXPECT_EQ(flushWaited, WAIT_OBJECT_0) << "BeginFlush returned while the pair waited for a buffer";
     EXPECT_EQ(flushed, S_OK);
     EXPECT_TRUE(stopInTime) << "Stop returned after the flush";
     EXPECT_EQ(stopped, S_OK);
-    EXPECT_NE(waiting, S_OK) << "the pair found no buffer";
-    EXPECT_EQ(graph.MixerState(), State_Stopped);
-    EXPECT_TRUE(graph.Delivered().empty());
+    EXPECT_NE(pair.waiting, S_OK) << "the pair found no buffer";
+    EXPECT_EQ(pair.graph.MixerState(), State_Stopped);
+    EXPECT_TRUE(pair.graph.Delivered().empty());
 }
 
 // Input 1 connected but silent: input 0's audio waits up to half a second and one of input

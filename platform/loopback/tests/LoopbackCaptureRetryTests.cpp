@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CapturePacketReader.h"
+#include "CaptureTestSupport.h"
 #include "DefaultOutputWatch.h"
 #include "LoopbackCapture.h"
 
@@ -35,26 +36,13 @@ struct StreamScript {
     HRESULT takeFailure;
 };
 
-class ScriptedCaptureClient : public IAudioCaptureClient {
+class ScriptedCaptureClient : public StackCaptureClient {
 public:
     explicit ScriptedCaptureClient(const StreamScript& script)
         : m_script(script), m_quietLeft(script.quietReads), m_packetsLeft(script.packets),
           m_samples(kPacketFrames * 2, 0.25f)
     {
     }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(IAudioCaptureClient))) {
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    // It lives on the attempt's stack.
-    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
 
     STDMETHODIMP GetNextPacketSize(UINT32* pFrames) override
     {
@@ -160,6 +148,33 @@ bool Within(DWORD timeoutMs, Condition condition)
     }
     return true;
 }
+
+// When each attempt of a capture started, noted on its thread.
+class AttemptStarts {
+public:
+    void Note()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_starts.push_back(GetTickCount64());
+    }
+    // Waits up to timeoutMs for a second attempt.
+    bool Reopened(DWORD timeoutMs)
+    {
+        return Within(timeoutMs, [this] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return m_starts.size() >= 2;
+        });
+    }
+    std::vector<ULONGLONG> Starts()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_starts;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<ULONGLONG> m_starts;
+};
 
 TEST(LoopbackCaptureRetryTest, AnOutputThatNeverOpensIsGivenUpOnceAfterTheBound)
 {
@@ -317,27 +332,20 @@ TEST(LoopbackCaptureRetryTest, AStreamThatWasReadIsOpenedAfreshAtOnceWhenItFails
         SCOPED_TRACE(c.script.name);
         ScriptedStreams streams;
         ASSERT_TRUE(streams.Configured());
-        std::mutex lock;
-        std::vector<ULONGLONG> starts;
+        AttemptStarts attemptStarts;
         GiveUps giveUps;
         const LoopbackCapture* pCapture = nullptr;
         LoopbackCapture capture(
             [&](const std::function<void()>& reading) {
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                    starts.push_back(GetTickCount64());
-                }
+                attemptStarts.Note();
                 return streams.Read(c.script, *pCapture, reading);
             },
             Recorder(&giveUps), timing);
         pCapture = &capture;
         ASSERT_EQ(S_OK, capture.Start());
-        const bool reopened = Within(3000, [&] {
-            std::lock_guard<std::mutex> guard(lock);
-            return starts.size() >= 2;
-        });
+        const bool reopened = attemptStarts.Reopened(3000);
         capture.Stop();
-        std::lock_guard<std::mutex> guard(lock);
+        const std::vector<ULONGLONG> starts = attemptStarts.Starts();
         std::printf("%s: %zu attempts, the second %lld ms after the first\n", c.script.name, starts.size(),
                     starts.size() >= 2 ? static_cast<long long>(starts[1] - starts[0]) : -1LL);
         ASSERT_TRUE(reopened);
@@ -353,16 +361,12 @@ TEST(LoopbackCaptureRetryTest, ANotifiedChangeOfTheDefaultOutputOpensAStreamAfre
     const StreamScript script = {"reads packets, then gives nothing", 0, 5, S_OK, S_OK};
     ScriptedStreams streams;
     ASSERT_TRUE(streams.Configured());
-    std::mutex lock;
-    std::vector<ULONGLONG> starts;
+    AttemptStarts attemptStarts;
     GiveUps giveUps;
     const LoopbackCapture* pCapture = nullptr;
     LoopbackCapture capture(
         [&](const std::function<void()>& reading) {
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                starts.push_back(GetTickCount64());
-            }
+            attemptStarts.Note();
             return streams.Read(script, *pCapture, reading);
         },
         Recorder(&giveUps), {500, 5000});
@@ -373,12 +377,9 @@ TEST(LoopbackCaptureRetryTest, ANotifiedChangeOfTheDefaultOutputOpensAStreamAfre
     const ULONGLONG notified = GetTickCount64();
     pWatch->OnDefaultDeviceChanged(eRender, eConsole, L"{another}");
     pWatch->Release();
-    const bool reopened = Within(3000, [&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return starts.size() >= 2;
-    });
+    const bool reopened = attemptStarts.Reopened(3000);
     capture.Stop();
-    std::lock_guard<std::mutex> guard(lock);
+    const std::vector<ULONGLONG> starts = attemptStarts.Starts();
     ASSERT_TRUE(reopened);
     std::printf("notified %llu ms after the start: opened afresh %lld ms later\n", notified - starts[0],
                 static_cast<long long>(starts[1] - notified));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CapturePacketReader.h"
+#include "CaptureTestSupport.h"
 #include "MixFormatConverter.h"
 #include "PacedReader.h"
 #include "PcmFrameFifo.h"
@@ -37,19 +38,6 @@ const double kDeviceStart = 99;
 const double kRunAt = 100;
 const double kPollSeconds = 0.005;
 const double kEndpointBufferSeconds = 0.5;
-
-// A small fixed pseudo-random sequence in [0, 1), the same every run.
-class Jitter {
-public:
-    double Next()
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(m_state >> 11) / 9007199254740992.0;
-    }
-
-private:
-    unsigned long long m_state = 4321;
-};
 
 struct Window {
     double from = 0; // seconds after Run
@@ -74,24 +62,11 @@ struct Script {
 };
 
 // The endpoint's stream: the packets the card has made by now, in its half-second buffer.
-class ScriptedStream : public IAudioCaptureClient {
+class ScriptedStream : public StackCaptureClient {
 public:
     ScriptedStream(const Script& script, const double* pNow) : m_script(script), m_pNow(pNow), m_samples(kPacketFrames * 2)
     {
     }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(IAudioCaptureClient))) {
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    // It lives on the simulation's stack.
-    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
 
     STDMETHODIMP GetNextPacketSize(UINT32* pFrames) override
     {
@@ -241,7 +216,7 @@ Outcome Simulate(const Script& script)
     const RealTimePacer::Clock clock = [&now] { return now; };
     std::unique_ptr<CapturePacketReader> capture;
     PacedReader reader(&fifo, clock);
-    Jitter jitter;
+    Jitter jitter(4321);
 
     Outcome outcome;
     const double runFrame = stream.FrameAt(kRunAt);
@@ -355,6 +330,19 @@ void ExpectOnTheTimeline(const Outcome& outcome)
 
 enum class Gap { IdleAtStart, IdleMidStream, Lost };
 
+// Puts a gap of `seconds` into the script: idle from the stream's opening, or idle or lost
+// from 3 s after Run.
+void PlaceGap(Script& script, Gap gap, double seconds)
+{
+    if (gap == Gap::IdleAtStart) {
+        script.idle = {kDeviceStart - kRunAt, kRunAt - kDeviceStart + seconds};
+    } else if (gap == Gap::IdleMidStream) {
+        script.idle = {3, seconds};
+    } else {
+        script.lost = {3, seconds};
+    }
+}
+
 TEST(LoopbackTimelineTest, AnOutputThatGivesNothingForAWhileIsSilenceOfItsLength)
 {
     struct Case {
@@ -382,13 +370,7 @@ TEST(LoopbackTimelineTest, AnOutputThatGivesNothingForAWhileIsSilenceOfItsLength
         Script script;
         script.name = c.name;
         script.qpcPositions = c.qpcPositions;
-        if (c.gap == Gap::IdleAtStart) {
-            script.idle = {kDeviceStart - kRunAt, kRunAt - kDeviceStart + c.seconds};
-        } else if (c.gap == Gap::IdleMidStream) {
-            script.idle = {3, c.seconds};
-        } else {
-            script.lost = {3, c.seconds};
-        }
+        PlaceGap(script, c.gap, c.seconds);
         const Outcome outcome = Simulate(script);
         Print(script, outcome);
         ExpectOnTheTimeline(outcome);
@@ -507,11 +489,7 @@ TEST(LoopbackTimelineTest, AnOutputIdleLongerThanAStreamIsKeptIsSilenceOfItsLeng
         script.name = c.name;
         script.reopens = true;
         script.seconds = c.seconds + 10;
-        if (c.gap == Gap::IdleAtStart) {
-            script.idle = {kDeviceStart - kRunAt, kRunAt - kDeviceStart + c.seconds};
-        } else {
-            script.idle = {3, c.seconds};
-        }
+        PlaceGap(script, c.gap, c.seconds);
         const Outcome outcome = Simulate(script);
         Print(script, outcome);
         ExpectOnTheTimeline(outcome);

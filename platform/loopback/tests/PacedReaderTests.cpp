@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "CaptureTestSupport.h"
 #include "PacedReader.h"
 #include "PacketTimeline.h"
 #include "PcmFrameFifo.h"
@@ -21,19 +22,6 @@ namespace {
 
 const size_t kBufferFrames = 1024;
 const size_t kPacketFrames = 441;
-
-// A small fixed pseudo-random sequence in [0, 1), the same every run.
-class Jitter {
-public:
-    double Next()
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(m_state >> 11) / 9007199254740992.0;
-    }
-
-private:
-    unsigned long long m_state = 12345;
-};
 
 struct Scenario {
     double ppm = 0;                // the sound card's clock against the delivery clock
@@ -91,7 +79,7 @@ DeliveryRun Simulate(const Scenario& scenario)
     timeline.Restart(now);
     timeline.NewStream(44100, now);
     reader.Start(0, scenario.bufferFrames);
-    Jitter jitter;
+    Jitter jitter(12345);
     DeliveryRun run;
 
     const double packetSeconds = kPacketFrames / 44100.0 / (1 + scenario.ppm * 1e-6);
