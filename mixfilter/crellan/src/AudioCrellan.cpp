@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -612,9 +613,12 @@ bool AudioCrellan::IsAnyInputConnected() const
 }
 
 // Bytes of kStallMs of audio in the latched format; no bound before a format is known.
+// Reckoned in 64 bits: a second of a wide format times kStallMs passes a 32-bit size_t.
 std::size_t AudioCrellan::StallBytes() const
 {
-    const std::size_t perSecond =
-        static_cast<std::size_t>(m_nBitsPerSample / 8) * m_nChannels * m_nSamplesPerSec;
-    return perSecond == 0 ? static_cast<std::size_t>(-1) : perSecond * kStallMs / 1000;
+    const unsigned long long perSecond =
+        static_cast<unsigned long long>(m_nBitsPerSample / 8) * m_nChannels * m_nSamplesPerSec;
+    if (perSecond == 0)
+        return static_cast<std::size_t>(-1);
+    return static_cast<std::size_t>(std::min<unsigned long long>(perSecond * kStallMs / 1000, SIZE_MAX));
 }

@@ -633,6 +633,38 @@ TEST_F(AudioCrellanGraph, SkewBelowTheBoundIsMixed)
         ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(tenMs, 2000));
 }
 
+// The half-second bound holds in formats of many bytes a second too: 400 ms of skew still
+// waits and mixes. 16-bit 32-channel 192 kHz audio is 12,288,000 bytes a second, so the
+// bound is 6,144,000 bytes, though the bytes of 500 seconds' worth pass 32 bits.
+TEST_F(AudioCrellanGraph, SkewBelowTheBoundIsMixedInWideFormats)
+{
+    const struct {
+        DWORD rate;
+        WORD channels;
+    } cases[] = {{44100, 2}, {192000, 32}};
+    for (const auto& c : cases) {
+        const std::size_t hundredMs = c.rate / 10 * c.channels; // 16-bit values
+        const long bufferBytes = static_cast<long>(2 * hundredMs);
+        MixerGraph graph(MixerGraph::Consumer::RecordingSink);
+        PcmSource* sources[2];
+        for (int input = 0; input < 2; ++input) {
+            sources[input] = graph.AddUnconnectedSource(PcmFormat(c.rate, 16, c.channels), bufferBytes);
+            ASSERT_EQ(graph.ConnectSource(sources[input], input), S_OK) << c.channels << " channels";
+        }
+        ASSERT_EQ(graph.ConnectOutput(), S_OK);
+        ASSERT_EQ(graph.Run(), S_OK);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(sources[1]->DeliverBytes(Pcm16(hundredMs, 3000)), S_OK);
+        EXPECT_TRUE(graph.Delivered().empty()) << c.channels << " channels: 400 ms wait";
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(sources[0]->DeliverBytes(Pcm16(hundredMs, 1000)), S_OK);
+        const auto delivered = graph.Delivered();
+        ASSERT_EQ(delivered.size(), 4u) << c.channels << " channels";
+        for (const Bytes& buffer : delivered)
+            ASSERT_EQ(Pcm16Values(buffer), std::vector<short>(hundredMs, 2000)) << c.channels << " channels";
+    }
+}
+
 TEST_F(AudioCrellanGraph, DownstreamRefusalReachesTheSource)
 {
     for (HRESULT refusal : {S_FALSE, E_FAIL}) {
