@@ -13,10 +13,12 @@ lists=$1
 shift
 objdump=i686-w64-mingw32-objdump
 
-# The lists must know the functions that once kept the program from starting on XP: an empty
-# or broken list would pass everything.
+# The lists must know the functions that once kept the program from starting on XP, and ones
+# the headers declare unguarded though 32-bit XP lacks them: an empty or broken list would
+# pass everything.
 for sentinel in api-later-than-0501.txt:GetTickCount64 api-later-than-0501.txt:SetThreadDescription \
     api-later-than-0501.txt:InitializeConditionVariable api-later-than-0600.txt:SetThreadDescription \
+    api-later-than-0501.txt:GetThreadId api-later-than-0501.txt:RegGetValueW \
     msvcrt-later-than-0501.txt:wcscpy_s; do
     if ! grep -qx "${sentinel#*:}" "$lists/${sentinel%%:*}"; then
         echo "list $lists/${sentinel%%:*} lacks ${sentinel#*:}: not made from the Windows headers?" >&2
@@ -52,8 +54,10 @@ for entry in "$@"; do
             found=$((found + 1))
         fi
     done
-    # The import tables: "DLL Name: X" and then one "<address> <ordinal> <hint> <name>" a function.
+    # The import tables: "DLL Name: X" and then one "<address> <ordinal> <hint> <name>" a
+    # function, or "<address> <ordinal> <none> <none>" for one imported by ordinal: "#ordinal".
     imports=$(awk '/^\tDLL Name: / { dll = tolower($3) } /^\t[0-9a-f]+ +[^ ]+ +[0-9a-f]+ +[A-Za-z_?@$]/ { if (dll != "") print dll, $4 }
+                   /^\t[0-9a-f]+ +[0-9]+ +<none> +<none>$/ { if (dll != "") print dll, "#" $2 }
                    /^$/ { if (dll != "") dll = "" }' <<<"$headers")
     while read -r dll function; do
         [ -n "$dll" ] || continue
@@ -62,6 +66,13 @@ for entry in "$@"; do
             *" $dll "*) ;;
             *) reason="from a DLL Windows XP lacks" ;;
         esac
+        # Our own DLLs may export by ordinal; Windows' ordinals differ between its versions.
+        if [ -z "$reason" ] && [ "${function:0:1}" = "#" ]; then
+            case " $shipped_dlls " in
+                *" $dll "*) ;;
+                *) reason="imported by ordinal, which the check cannot name" ;;
+            esac
+        fi
         if [ -z "$reason" ] && grep -qx "$function" "$lists/api-later-than-$floor.txt"; then
             reason="later than the floor $floor"
         fi
