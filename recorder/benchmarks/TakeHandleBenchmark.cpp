@@ -10,25 +10,13 @@
 #include <string>
 
 #include "MessageBoxRecorder.h"
+#include "ProcessHandles.h"
 #include "RecordingWindow.h"
 #include "TempFolder.h"
 
 namespace {
 
 const int kTakes = 60;
-
-// Wine's GetProcessHandleCount answers 0: every handle value (a multiple of four) up to far
-// beyond what this process opens is asked about in turn.
-int ProcessHandles()
-{
-    int count = 0;
-    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++count;
-    }
-    return count;
-}
 
 } // namespace
 
@@ -46,10 +34,10 @@ int main()
     };
     // The first take loads the libraries and makes the caches that later takes use.
     take(0);
-    const int before = ProcessHandles();
+    const int before = static_cast<int>(ProcessHandles());
     for (int i = 1; i <= kTakes; ++i)
         take(i);
-    const int after = ProcessHandles();
+    const int after = static_cast<int>(ProcessHandles());
     // The program folder's "cfg.ini" stays as it was.
     window.TypePath(proposed);
     window.Close();

@@ -13,8 +13,7 @@
 #include "DSCaptureSession.h"
 #include "HeldMessageBox.h"
 #include "RecordingWindow.h"
-#include "ScriptedMixer.h"
-#include "TempFolder.h"
+#include "TestServerMicrophone.h"
 
 namespace {
 
@@ -23,16 +22,6 @@ const wchar_t kChainCaption[] = L"DSGraph::BuildAudioMixerChain";
 const wchar_t kRefusedText[] = L"无法连接录音设备,录音没有开始!";
 // Long enough for a loaded machine, short beside a window that never closes.
 const DWORD kCloseBound = 20000;
-
-HRESULT CallCaptureServer(const char* entry)
-{
-    const HMODULE server = LoadLibraryW(L"CaptureTestServer.dll");
-    if (!server)
-        return E_FAIL;
-    const auto call = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void (*)()>(GetProcAddress(server, entry)));
-    return call ? call() : E_FAIL;
-}
 
 // Waits until count boxes have been shown; false after timeoutMs.
 bool WaitForBoxes(const HeldMessageBox& boxes, size_t count, DWORD timeoutMs)
@@ -51,20 +40,9 @@ bool WaitForBoxes(const HeldMessageBox& boxes, size_t count, DWORD timeoutMs)
 // nothing can take, so that the recording graph is built from that device alone: its
 // connection to the mixer fails with a box, and the graph is dropped after the mixer was
 // made.
-class UnconnectableMicrophone : public ::testing::Test {
+class UnconnectableMicrophone : public TestServerMicrophone {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(CallCaptureServer("DllRegisterServer"), S_OK);
-        ScriptedWaveIn device;
-        device.name = CAPTURE_UNKNOWN_AUDIO_INSTANCE;
-        device.mixerId = 0;
-        m_mixer.waveIns = {device};
-        ScriptedMixerDevice microphoneOnly;
-        microphoneOnly.sources.push_back(ScriptedSource(1, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, L"Mic"));
-        m_mixer.mixers = {microphoneOnly};
-    }
-    void TearDown() override { CallCaptureServer("DllUnregisterServer"); }
+    UnconnectableMicrophone() : TestServerMicrophone(CAPTURE_UNKNOWN_AUDIO_INSTANCE) {}
 
     static bool GraphBuilt(RecordingWindow& window)
     {
@@ -72,9 +50,6 @@ protected:
             return window.Dialog().m_pMixer != nullptr || window.Dialog().m_pCaptureSession->GetRecordingGraph();
         });
     }
-
-    ScriptedMixer m_mixer;
-    TempFolder m_folder;
 };
 
 TEST_F(UnconnectableMicrophone, RecordWhileTheBuildsBoxIsOpenDoesNotStartOverIt)

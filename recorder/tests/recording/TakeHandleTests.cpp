@@ -12,6 +12,7 @@
 #include <string>
 
 #include "MessageBoxRecorder.h"
+#include "ProcessHandles.h"
 #include "RecordingWindow.h"
 #include "TempFolder.h"
 
@@ -21,19 +22,6 @@ namespace {
 // the takes measured.
 const double kWinesHandlesPerTake = 1 + 2;
 const int kTakes = 10;
-
-// The handles open in the process. Wine's GetProcessHandleCount answers 0, so every handle
-// value (a multiple of four) up to far beyond what this process opens is asked about in turn.
-DWORD ProcessHandles()
-{
-    DWORD count = 0;
-    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++count;
-    }
-    return count;
-}
 
 } // namespace
 
